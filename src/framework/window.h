@@ -1,0 +1,29 @@
+#pragma once
+// A handle to one window and its web view, by label. Operations never wait: on the main thread they
+// reach the window at once, from any other thread they are posted to the event loop in order. A
+// window that has gone away ignores them.
+
+#include <memory>
+#include <string>
+
+namespace vantorelle::framework {
+
+class AppCore;
+
+class Window {
+ public:
+  Window(std::shared_ptr<AppCore> core, std::string label);
+
+  const std::string& label() const { return label_; }
+
+  void eval(std::string script) const;
+  void unminimize() const;
+  void show() const;
+  void set_focus() const;
+
+ private:
+  std::shared_ptr<AppCore> core_;
+  std::string label_;
+};
+
+}  // namespace vantorelle::framework
