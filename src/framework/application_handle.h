@@ -1,6 +1,6 @@
 #pragma once
-// The running application as hooks, callbacks and threads see it. Cheap to clone and safe to use from
-// any thread.
+// The running application as hooks, callbacks and threads see it. Cheap to clone and safe to use
+// from any thread.
 
 #include <filesystem>
 #include <functional>

@@ -22,7 +22,8 @@ class Assets {
   virtual std::optional<std::vector<std::uint8_t>> get(std::string_view path) const = 0;
   // Every entry: its path and its stored (encoded) bytes.
   virtual std::vector<std::pair<std::string_view, std::span<const std::uint8_t>>> list() const = 0;
-  // The content-security-policy script hashes for `path`: those for all pages, then that page's own.
+  // The content-security-policy script hashes for `path`: those for all pages, then that page's
+  // own.
   virtual std::vector<std::string> script_hashes(std::string_view path) const = 0;
 };
 

@@ -59,7 +59,8 @@ class Backend {
   virtual void run(std::function<void()> on_start) = 0;
   virtual void quit() = 0;
 
-  // Thread-safe: makes the loop call `on_wake` (given to set_wake_handler) soon, on the main thread.
+  // Thread-safe: makes the loop call `on_wake` (given to set_wake_handler) soon, on the main
+  // thread.
   virtual void wake() = 0;
   virtual void set_wake_handler(std::function<void()> on_wake) = 0;
 

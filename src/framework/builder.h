@@ -1,7 +1,7 @@
 #pragma once
-// The application builder: plug-ins, managed state and hooks are registered first; `build` then makes
-// the runtime from a startup context and initialises the plug-ins in the order they were added; `run`
-// hands the main thread to the event loop for good.
+// The application builder: plug-ins, managed state and hooks are registered first; `build` then
+// makes the runtime from a startup context and initialises the plug-ins in the order they were
+// added; `run` hands the main thread to the event loop for good.
 
 #include <functional>
 #include <memory>
@@ -38,8 +38,8 @@ class Builder {
   Builder& on_page_load(PageLoadHook hook);
   Builder& setup(SetupHook hook);
 
-  // Makes the runtime and initialises the plug-ins. A second copy of a single-instance program may end
-  // the process inside this call.
+  // Makes the runtime and initialises the plug-ins. A second copy of a single-instance program may
+  // end the process inside this call.
   support::Result<App> build(StartupContext context);
 
  private:

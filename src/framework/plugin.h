@@ -28,7 +28,8 @@ struct Plugin {
   NavigationHook on_navigation;
   // Sees every run event before the application's callback does.
   std::function<void(const ApplicationHandle&, RunEvent)> on_event;
-  // Part of the exit clean-up: runs once, after the exit event, before the process ends or restarts.
+  // Part of the exit clean-up: runs once, after the exit event, before the process ends or
+  // restarts.
   std::function<void()> on_cleanup;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// How the framework ends and restarts the process. The platform's implementation ends through _exit;
-// tests substitute one that records what would have happened.
+// How the framework ends and restarts the process. The platform's implementation ends through
+// _exit; tests substitute one that records what would have happened.
 
 #include <filesystem>
 #include <memory>

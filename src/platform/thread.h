@@ -1,7 +1,7 @@
 #pragma once
-// Threads. Every thread body runs inside a fault barrier: a fatal error (support::fatal or any other
-// exception) writes one report line and ends that thread only. Threads are detached unless joined
-// for their result.
+// Threads. Every thread body runs inside a fault barrier: a fatal error (support::fatal or any
+// other exception) writes one report line and ends that thread only. Threads are detached unless
+// joined for their result.
 
 #include <cstddef>
 #include <functional>
@@ -16,8 +16,8 @@ namespace vantorelle::platform {
 support::Result<void> spawn_detached(std::function<void()> body);
 
 // Runs `body` on a new thread with a stack of `stack_bytes` and waits for it. Gives the thread's
-// outcome: true when the body returned, false when it ended in a fault (already reported). Fails with
-// the system's error text when the thread cannot be started.
+// outcome: true when the body returned, false when it ended in a fault (already reported). Fails
+// with the system's error text when the thread cannot be started.
 support::Result<bool> run_on_thread_and_join(std::function<void()> body, std::size_t stack_bytes,
                                              std::string name);
 

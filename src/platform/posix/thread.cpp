@@ -46,8 +46,11 @@ bool run_with_fault_barrier(const std::string& name, const std::function<void()>
   try {
     body();
     return true;
+  } catch (const support::SimulatedProcessEnd&) {
+    throw;
   } catch (...) {
-    write_diagnostic_line(fault_report_line(name, support::fault_message(std::current_exception())));
+    write_diagnostic_line(
+        fault_report_line(name, support::fault_message(std::current_exception())));
     return false;
   }
 }
@@ -60,7 +63,8 @@ support::Result<void> spawn_detached(std::function<void()> body) {
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, detached_entry, start.get());
   pthread_attr_destroy(&attr);
-  if (rc != 0) return support::Error{error_text(rc)};
+  if (rc != 0)
+    return support::Error{error_text(rc)};
   start.release();  // the thread owns it now
   return {};
 }
@@ -72,9 +76,11 @@ support::Result<bool> run_on_thread_and_join(std::function<void()> body, std::si
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, stack_bytes);
   pthread_t thread;
-  if (rc == 0) rc = pthread_create(&thread, &attr, thread_entry, &start);
+  if (rc == 0)
+    rc = pthread_create(&thread, &attr, thread_entry, &start);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return support::Error{error_text(rc)};
+  if (rc != 0)
+    return support::Error{error_text(rc)};
   pthread_join(thread, nullptr);
   return start.completed;
 }

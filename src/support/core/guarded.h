@@ -1,6 +1,6 @@
 #pragma once
-// A value behind its own mutex, with poisoning: when a thread faults while it holds the lock, the value
-// may be half-changed, so every later lock is itself a fatal error ("poisoned lock").
+// A value behind its own mutex, with poisoning: when a thread faults while it holds the lock, the
+// value may be half-changed, so every later lock is itself a fatal error ("poisoned lock").
 
 #include <atomic>
 #include <exception>
@@ -24,7 +24,8 @@ class Guarded {
       }
     }
     ~Lock() {
-      if (lock_.owns_lock() && std::uncaught_exceptions() > exceptions_) owner_->poisoned_ = true;
+      if (lock_.owns_lock() && std::uncaught_exceptions() > exceptions_)
+        owner_->poisoned_ = true;
     }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;

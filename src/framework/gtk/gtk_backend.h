@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/backend.h"
+
+namespace vantorelle::framework::gtk {
+
+class GtkBackend final : public Backend {
+ public:
+  GtkBackend() = default;
+  ~GtkBackend() override;
+
+  support::Result<void> initialize(const BuiltInConfig& config, AssetProtocol assets) override;
+  support::Result<void> create_window(const WindowSettings& settings, const std::string& start_url,
+                                      const std::optional<Image>& icon,
+                                      WindowEvents events) override;
+  void evaluate_script(const std::string& label, const std::string& script) override;
+  void unminimize(const std::string& label) override;
+  void show(const std::string& label) override;
+  void set_focus(const std::string& label) override;
+  void hide_all_windows() override;
+
+  void run(std::function<void()> on_start) override;
+  void quit() override;
+  void wake() override;
+  void set_wake_handler(std::function<void()> on_wake) override { on_wake_ = std::move(on_wake); }
+  void watch_readable(int fd, std::function<bool()> on_ready) override;
+
+  // One window and its web view, as the signal handlers see them.
+  struct WindowRecord {
+    GtkBackend* backend = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WindowEvents events;
+    // A restore was asked for and the window manager has not confirmed it yet.
+    bool restore_requested = false;
+  };
+
+ private:
+  WindowRecord* find(const std::string& label);
+  void forget(const std::string& label);
+
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
+  std::function<void()> on_wake_;
+  std::function<void()> on_start_;
+};
+
+}  // namespace vantorelle::framework::gtk

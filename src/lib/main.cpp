@@ -1,0 +1,5 @@
+#include "lib/program.h"
+
+int main() {
+  return vantorelle::shell::program_main();
+}

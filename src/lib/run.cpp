@@ -1,0 +1,45 @@
+#include <memory>
+#include <optional>
+
+#include "config/assets/asset_table.h"
+#include "config/startup/startup_context.h"
+#include "framework/builder.h"
+#include "lib/program.h"
+#include "platform/diagnostics.h"
+#include "platform/self.h"
+#include "platform/thread.h"
+#include "support/core/fault.h"
+
+namespace vantorelle::shell {
+namespace {
+
+constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
+
+// Builds the startup context on a thread with an 8 MiB stack and waits for it.
+framework::StartupContext build_context_on_its_thread() {
+  std::optional<framework::StartupContext> place;
+  std::unique_ptr<framework::Assets> assets = config::make_asset_table();
+  auto joined = platform::run_on_thread_and_join(
+      [&place, &assets] { config::context_thread_main(place, std::move(assets)); },
+      context_thread_stack, "startup-context");
+  if (!joined)
+    support::fatal("unable to create thread with 8MiB stack: " + joined.message());
+  if (!*joined || !place) {
+    platform::write_diagnostic_line(startup_context_failed_line);
+    platform::exit_process(101);
+  }
+  return std::move(*place);
+}
+
+}  // namespace
+
+void run() {
+  framework::Builder builder;
+  framework::StartupContext context = build_context_on_its_thread();
+  auto app = builder.build(std::move(context));
+  if (!app)
+    support::fatal(std::string(build_failed_message) + ": " + app.message());
+  app->run({});
+}
+
+}  // namespace vantorelle::shell
