@@ -50,6 +50,11 @@ class Backend {
                                               const std::optional<Image>& icon,
                                               WindowEvents events) = 0;
   virtual void evaluate_script(const std::string& label, const std::string& script) = 0;
+  // Evaluates `script` and reports its result as JSON text (or the error) to `done`, later, on the
+  // main thread.
+  virtual void evaluate_script_for_result(
+      const std::string& label, const std::string& script,
+      std::function<void(support::Result<std::string>)> done) = 0;
   virtual void unminimize(const std::string& label) = 0;
   virtual void show(const std::string& label) = 0;
   virtual void set_focus(const std::string& label) = 0;

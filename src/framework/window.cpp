@@ -28,6 +28,19 @@ void Window::eval(std::string script) const {
             });
 }
 
+void Window::evaluate(std::string script,
+                      std::function<void(support::Result<std::string>)> done) const {
+  auto core = core_;
+  on_window(core_, label_,
+            [core, script = std::move(script), done = std::move(done)](
+                Backend& backend, const std::string& label) mutable {
+              backend.evaluate_script_for_result(
+                  label, script, [core, done = std::move(done)](support::Result<std::string> r) {
+                    core->guard_main([&] { done(std::move(r)); });
+                  });
+            });
+}
+
 void Window::unminimize() const {
   on_window(core_, label_, [](Backend& b, const std::string& label) { b.unminimize(label); });
 }

@@ -3,8 +3,11 @@
 // reach the window at once, from any other thread they are posted to the event loop in order. A
 // window that has gone away ignores them.
 
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "support/core/result.h"
 
 namespace vantorelle::framework {
 
@@ -17,6 +20,9 @@ class Window {
   const std::string& label() const { return label_; }
 
   void eval(std::string script) const;
+  // Evaluates `script` and hands its result, as JSON text, to `done` on the main thread. For
+  // diagnostics and tests; the program's own scripts never wait for a result.
+  void evaluate(std::string script, std::function<void(support::Result<std::string>)> done) const;
   void unminimize() const;
   void show() const;
   void set_focus() const;

@@ -5,23 +5,28 @@
 #include "config/startup/startup_context.h"
 #include "framework/builder.h"
 #include "lib/program.h"
+#include "lib/test_seams.h"
 #include "platform/diagnostics.h"
 #include "platform/self.h"
 #include "platform/thread.h"
 #include "support/core/fault.h"
+#include "support/core/fault_switch.h"
 
 namespace vantorelle::shell {
 namespace {
 
 constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
+// A stack no system can give, so the thread really fails to start (the test executable's fault).
+constexpr std::size_t impossible_stack = std::size_t{1} << 62;
 
 // Builds the startup context on a thread with an 8 MiB stack and waits for it.
 framework::StartupContext build_context_on_its_thread() {
   std::optional<framework::StartupContext> place;
-  std::unique_ptr<framework::Assets> assets = config::make_asset_table();
+  std::unique_ptr<framework::Assets> assets = std::make_unique<config::AssetTable>();
   auto joined = platform::run_on_thread_and_join(
       [&place, &assets] { config::context_thread_main(place, std::move(assets)); },
-      context_thread_stack, "startup-context");
+      support::fault_requested("context-thread") ? impossible_stack : context_thread_stack,
+      "startup-context");
   if (!joined)
     support::fatal("unable to create thread with 8MiB stack: " + joined.message());
   if (!*joined || !place) {
@@ -35,6 +40,7 @@ framework::StartupContext build_context_on_its_thread() {
 
 void run() {
   framework::Builder builder;
+  add_test_plugins(builder);
   framework::StartupContext context = build_context_on_its_thread();
   auto app = builder.build(std::move(context));
   if (!app)

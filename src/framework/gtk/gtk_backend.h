@@ -22,6 +22,8 @@ class GtkBackend final : public Backend {
                                       const std::optional<Image>& icon,
                                       WindowEvents events) override;
   void evaluate_script(const std::string& label, const std::string& script) override;
+  void evaluate_script_for_result(const std::string& label, const std::string& script,
+                                  std::function<void(support::Result<std::string>)> done) override;
   void unminimize(const std::string& label) override;
   void show(const std::string& label) override;
   void set_focus(const std::string& label) override;

@@ -15,7 +15,8 @@ void write_diagnostic(std::string_view bytes) {
   while (left > 0) {
     ssize_t n = ::write(STDERR_FILENO, data, left);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return;
     }
     data += n;

@@ -49,6 +49,11 @@ class FakeBackend final : public framework::Backend {
                                       const std::optional<framework::Image>& icon,
                                       framework::WindowEvents events) override;
   void evaluate_script(const std::string& label, const std::string& script) override;
+  void evaluate_script_for_result(const std::string& label, const std::string& script,
+                                  std::function<void(support::Result<std::string>)> done) override {
+    log.push_back("evaluate " + label + ": " + script);
+    done(std::string("null"));
+  }
   void unminimize(const std::string& label) override { log.push_back("unminimize " + label); }
   void show(const std::string& label) override { log.push_back("show " + label); }
   void set_focus(const std::string& label) override { log.push_back("focus " + label); }
