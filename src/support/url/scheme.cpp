@@ -1,0 +1,42 @@
+#include "support/url/scheme.h"
+
+#include <array>
+#include <utility>
+
+namespace vantorelle::support::url::detail {
+namespace {
+
+struct SpecialScheme {
+  std::string_view name;
+  std::optional<std::uint16_t> port;
+};
+
+constexpr std::array<SpecialScheme, 6> kSpecialSchemes{{
+    {"ftp", 21},
+    {"file", std::nullopt},
+    {"http", 80},
+    {"https", 443},
+    {"ws", 80},
+    {"wss", 443},
+}};
+
+const SpecialScheme* find(std::string_view scheme) {
+  for (const auto& s : kSpecialSchemes) {
+    if (s.name == scheme)
+      return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_special_scheme(std::string_view scheme) {
+  return find(scheme) != nullptr;
+}
+
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
+  const SpecialScheme* s = find(scheme);
+  return s ? s->port : std::nullopt;
+}
+
+}  // namespace vantorelle::support::url::detail
