@@ -85,7 +85,8 @@ bool nesting_within_limit(std::string_view text) {
 
 std::optional<nlohmann::json> parse_service_line(std::string_view line) {
   const auto text = trim_unicode_white_space(line);
-  if (!nesting_within_limit(text))
+  // nlohmann skips a leading byte-order mark; in a line it is text before the value.
+  if (text.starts_with("\xEF\xBB\xBF") || !nesting_within_limit(text))
     return std::nullopt;
   try {
     // Strict parsing: one value, then only JSON white space. Duplicate members overwrite.
