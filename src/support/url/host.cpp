@@ -51,6 +51,9 @@ Result<Host> parse_host(std::string_view input, bool is_opaque) {
     return make_error("empty host");
 
   const std::string domain = sanitize_utf8(percent_decode(input));
+  // Forbidden either way; checked first because libidn2 reads C strings.
+  if (domain.find('\0') != std::string::npos)
+    return make_error("invalid domain character");
   const std::optional<std::string> ascii = domain_to_ascii(domain);
   if (!ascii)
     return make_error("invalid international domain name");
