@@ -43,14 +43,12 @@ struct Transfer {
   std::optional<ResponseHead> head;
   std::optional<std::string> own_error;  // a handler's failure, or the stall
   bool stopped_quietly = false;
+  bool final_head_complete = false;  // the head of a response that is not followed further
   std::optional<std::chrono::milliseconds> stall_limit;
   Clock::time_point last_byte = Clock::now();
   curl_off_t bytes_seen = 0;
 
-  // Takes the final response's head out of the handle, once.
-  bool deliver_head() {
-    if (head)
-      return true;
+  ResponseHead read_head() const {
     ResponseHead h;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &h.status);
     curl_header* length = nullptr;
@@ -58,7 +56,14 @@ struct Transfer {
         length != nullptr) {
       h.content_length = std::string(length->value);
     }
-    head = h;
+    return h;
+  }
+
+  // Hands the final response's head to the handler, once.
+  bool deliver_head() {
+    if (head)
+      return true;
+    head = read_head();
     if (!handlers->on_head)
       return true;
     auto go_on = handlers->on_head(*head);
@@ -97,6 +102,25 @@ extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, 
     return CURL_WRITEFUNC_ERROR;
   }
   return length;
+}
+
+// Notes when the head of the final response has fully arrived, whether or not any body follows, so
+// that a failure after it counts as the body's.
+extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.substr(0, 5) == "HTTP/") {
+    t->final_head_complete = false;
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_header* location = nullptr;
+    const bool redirected =
+        status >= 300 && status < 400 &&
+        curl_easy_header(t->curl, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK;
+    t->final_head_complete = status >= 200 && !redirected;
+  }
+  return size * count;
 }
 
 // libcurl calls this often (at least once a second) while it waits, so a stall is seen in time.
@@ -201,6 +225,8 @@ HttpOutcome HttpClient::get(const std::string& url, const HttpHeaders& headers,
   if (options_.timeout) {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout->count()));
   }
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -211,6 +237,9 @@ HttpOutcome HttpClient::get(const std::string& url, const HttpHeaders& headers,
   if (code == CURLE_OK && !transfer.head) {
     // An empty body: the head has not been seen by the body callback.
     transfer.deliver_head();
+  } else if (!transfer.head && transfer.final_head_complete) {
+    // The head was in, but the transfer failed before any of the body.
+    transfer.head = transfer.read_head();
   }
   outcome.head = transfer.head;
   if (transfer.own_error) {
