@@ -170,9 +170,12 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
       result += lowered;
       continue;
     }
+    // Mapping can itself produce an "xn--" label (from a compatibility hyphen, say), which must
+    // then decode to a valid label; for the encoding of a valid label this holds anyway.
     const std::optional<std::string> mapped = map_label(label);
-    if (!mapped)
+    if (!mapped || (starts_with_ace_prefix(*mapped) && !is_valid_ace_label(*mapped))) {
       return std::nullopt;
+    }
     result += *mapped;
   }
   if (result.empty())
