@@ -15,7 +15,18 @@ constexpr std::array<std::string_view, 25> kUnicodeWhiteSpace = {
     "\xE3\x80\x80",
 };
 
+// Every White_Space code point is ASCII or starts with one of these bytes; most lines start and
+// end with a bracket, so the table is rarely searched.
+bool may_start_white_space(unsigned char byte) {
+  return byte <= 0x20 || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
+}
+bool may_end_white_space(unsigned char byte) {
+  return byte <= 0x20 || byte >= 0x80;
+}
+
 bool strip_one_prefix(std::string_view& text) {
+  if (text.empty() || !may_start_white_space(static_cast<unsigned char>(text.front())))
+    return false;
   for (auto space : kUnicodeWhiteSpace) {
     if (text.starts_with(space)) {
       text.remove_prefix(space.size());
@@ -26,6 +37,8 @@ bool strip_one_prefix(std::string_view& text) {
 }
 
 bool strip_one_suffix(std::string_view& text) {
+  if (text.empty() || !may_end_white_space(static_cast<unsigned char>(text.back())))
+    return false;
   for (auto space : kUnicodeWhiteSpace) {
     if (text.ends_with(space)) {
       text.remove_suffix(space.size());

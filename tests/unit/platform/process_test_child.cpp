@@ -4,23 +4,27 @@
 #include "process_test_child.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace vantorelle::platform::testing {
 namespace {
 
 std::string arguments_after_program() {
-  std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string all;
+  const int file = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(file, buffer, sizeof buffer)) > 0)
+    all.append(buffer, static_cast<std::size_t>(got));
+  ::close(file);
   return all.substr(all.find('\0') + 1);  // each argument already ends in a NUL byte
 }
 
