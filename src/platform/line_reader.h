@@ -21,7 +21,8 @@ struct Line {
 /// feed; the line feed is removed and then, when the line still ends with a carriage return, that
 /// one carriage return. A last line that the stream ends without a line feed still counts (and
 /// keeps a trailing carriage return, as it had no line feed). Lines have no length limit. Reads go
-/// through a buffer of kBufferBytes. Owns the pipe end and closes it when destroyed.
+/// through a buffer of kBufferBytes. Owns the pipe end and closes it once the reading has ended,
+/// or when destroyed.
 class LineReader {
  public:
   static constexpr std::size_t kBufferBytes = 8192;
