@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/os_error.h"
+#include "platform/posix/errno_text.h"
 
 namespace vantorelle::platform {
 
@@ -38,7 +38,7 @@ void PipeEnd::reset() {
 support::Result<Pipe> create_pipe() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
-    return support::Error{posix::os_error_text(errno)};
+    return support::Error{posix::errno_text(errno)};
   return Pipe{PipeEnd(ends[0]), PipeEnd(ends[1])};
 }
 
@@ -48,7 +48,7 @@ support::Result<void> write_all(const PipeEnd& end, std::string_view bytes) {
     if (written < 0) {
       if (errno == EINTR)
         continue;
-      return support::Error{posix::os_error_text(errno)};
+      return support::Error{posix::errno_text(errno)};
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/posix/os_error.h"
+#include "platform/posix/errno_text.h"
 
 extern char** environ;
 
@@ -24,7 +24,7 @@ support::Result<void> move_above_standard_streams(PipeEnd& end) {
     return {};
   const int moved = ::fcntl(end.native_handle(), F_DUPFD_CLOEXEC, 3);
   if (moved < 0)
-    return support::Error{posix::os_error_text(errno)};
+    return support::Error{posix::errno_text(errno)};
   end = PipeEnd(moved);
   return {};
 }
@@ -121,7 +121,7 @@ support::Result<void> Process::terminate() {
     return support::Error{"no process"};
   // An ended child stays a zombie until it is waited for, so the id is still ours to signal.
   if (::kill(id_, SIGKILL) != 0 && errno != ESRCH)
-    return support::Error{posix::os_error_text(errno)};
+    return support::Error{posix::errno_text(errno)};
   return {};
 }
 
@@ -133,7 +133,7 @@ support::Result<ExitStatus> Process::wait() {
   int wait_status = 0;
   while (::waitpid(id_, &wait_status, 0) < 0) {
     if (errno != EINTR)
-      return support::Error{posix::os_error_text(errno)};
+      return support::Error{posix::errno_text(errno)};
   }
   status_ = exit_status_of(wait_status);
   return *status_;
@@ -161,7 +161,7 @@ support::Result<LaunchedProcess> launch_process(const std::filesystem::path& pro
                                stdout_pipe->write_end.native_handle(),
                                stderr_pipe->write_end.native_handle());
       rc != 0)
-    return support::Error{posix::os_error_text(rc)};
+    return support::Error{posix::errno_text(rc)};
 
   std::vector<std::string> items;
   items.reserve(arguments.size() + 1);
@@ -179,7 +179,7 @@ support::Result<LaunchedProcess> launch_process(const std::filesystem::path& pro
   if (int rc = ::posix_spawn(&id, resolved->c_str(), setup.actions(), setup.attributes(),
                              argv.data(), environ);
       rc != 0)
-    return support::Error{posix::os_error_text(rc)};
+    return support::Error{posix::errno_text(rc)};
 
   // The child's ends close here, so the shell sees the end of the child's output when it exits.
   return LaunchedProcess{Process(id), std::move(stdin_pipe->write_end),
