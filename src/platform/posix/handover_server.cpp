@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <optional>
 
 #include "platform/handover_socket.h"
 #include "platform/posix/errno_text.h"
@@ -25,6 +26,8 @@ constexpr int events_per_turn = 32;
 constexpr int accepts_per_turn = 64;
 // Bytes read from one connection per turn, so one busy peer cannot hold the main loop.
 constexpr std::size_t read_budget_per_turn = 64 * 1024;
+// Out of descriptors, the listening socket stays readable; it rests this long instead of spinning.
+constexpr std::chrono::milliseconds accept_pause{100};
 
 struct Connection {
   posix::UniqueFd fd;
@@ -50,9 +53,12 @@ struct HandoverServer::State {
   posix::UniqueFd timer;
   std::map<int, Connection> connections;
   std::uint64_t next_serial = 0;
+  std::optional<Clock::time_point> accepting_again;  // set while the listener rests
   bool closed = false;
 
   void accept_pending();
+  void watch_listener(bool watch);
+  void resume_accepting();
   void serve_connection(int fd, std::uint32_t events, const HandoverHandler& handler);
   bool read_some(Connection& connection);
   void complete_message(int fd, const HandoverHandler& handler);
@@ -89,7 +95,11 @@ void HandoverServer::State::accept_pending() {
     if (raw < 0) {
       if (errno == EINTR || errno == ECONNABORTED)
         continue;
-      return;  // EAGAIN: nothing more waits; anything else: try again on the next turn
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        watch_listener(false);
+        accepting_again = Clock::now() + accept_pause;
+      }
+      return;  // EAGAIN: nothing more waits
     }
     posix::UniqueFd fd(raw);
     if (!same_user(raw))
@@ -110,6 +120,20 @@ void HandoverServer::State::accept_pending() {
     auto [place, inserted] = connections.emplace(raw, std::move(connection));
     (void)inserted;
     flush(place->second);
+  }
+}
+
+void HandoverServer::State::watch_listener(bool watch) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = listener.get();
+  ::epoll_ctl(epoll.get(), watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, listener.get(), &event);
+}
+
+void HandoverServer::State::resume_accepting() {
+  if (accepting_again && *accepting_again <= Clock::now()) {
+    accepting_again.reset();
+    watch_listener(true);
   }
 }
 
@@ -238,12 +262,14 @@ void HandoverServer::State::drop_expired() {
 }
 
 void HandoverServer::State::arm_timer() {
+  std::optional<Clock::time_point> earliest = accepting_again;
+  for (const auto& entry : connections) {
+    if (!earliest || entry.second.deadline < *earliest)
+      earliest = entry.second.deadline;
+  }
   itimerspec spec{};
-  if (!connections.empty()) {
-    auto earliest = std::min_element(connections.begin(), connections.end(), [](auto& a, auto& b) {
-                      return a.second.deadline < b.second.deadline;
-                    })->second.deadline;
-    auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(earliest - Clock::now());
+  if (earliest) {
+    auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(*earliest - Clock::now());
     // Zero would disarm the timer; an overdue deadline fires at once instead.
     auto ns = std::max<std::int64_t>(wait.count(), 1);
     spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
@@ -358,6 +384,7 @@ void HandoverServer::serve_ready(const HandoverHandler& handler) {
     return;
   // After the reads: a peer whose bytes arrived while the loop was busy still gets its turn.
   state_->drop_expired();
+  state_->resume_accepting();
   state_->arm_timer();
 }
 

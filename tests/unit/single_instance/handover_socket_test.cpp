@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -211,6 +212,40 @@ TEST_F(HandoverSocketTest, AnswersNoPeerOfAnotherUser) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(serving.messages().empty());
+}
+
+TEST_F(HandoverSocketTest, OutOfDescriptorsTheListenerRestsInsteadOfSpinning) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Exit codes: 0 rested and then served, 1 kept the loop busy, 2 never served, 3 set-up failed.
+    auto server = HandoverServer::listen(socket_path(), title, patient_limits());
+    int client = server.ok() ? testing::connect_raw(socket_path()) : -1;
+    rlimit limit{};
+    if (client < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+      ::_exit(3);
+    rlimit none{0, limit.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    auto ignore = [](const HandoverMessage&) {};
+    (*server)->serve_ready(ignore);
+    // Back before polling: poll(2) refuses more descriptors than the limit.
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    pollfd watch{(*server)->watch_fd(), POLLIN, 0};
+    if (::poll(&watch, 1, 0) != 0)
+      ::_exit(1);
+    char byte = 0;
+    for (int turn = 0; turn < 100; ++turn) {
+      ::poll(&watch, 1, 50);
+      (*server)->serve_ready(ignore);
+      if (::recv(client, &byte, 1, MSG_DONTWAIT) == 1)
+        ::_exit(0);
+    }
+    ::_exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(HandoverSocketTest, ReplacesWhatALostCopyLeftAtTheSocketPath) {
