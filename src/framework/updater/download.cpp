@@ -3,6 +3,7 @@
 #include "framework/updater/content_length.h"
 #include "framework/updater/http_status.h"
 #include "framework/updater/release_signature.h"
+#include "framework/updater/streaming_release_check.h"
 #include "framework/updater/updater.h"
 
 namespace vantorelle::framework::updater {
@@ -34,7 +35,10 @@ support::Result<std::vector<std::uint8_t>> Updater::download(
                       " bytes");
   };
 
+  StreamingReleaseCheck check(update.settings.pubkey, update.signature, update.version,
+                              update.settings.require_signed_version);
   std::vector<std::uint8_t> package;
+  bool hashing_behind = false;
   std::optional<std::uint64_t> content_length;
   ResponseHandlers handlers;
   handlers.on_head = [&](const ResponseHead& head) -> Result<bool> {
@@ -47,8 +51,13 @@ support::Result<std::vector<std::uint8_t>> Updater::download(
     if (content_length) {
       if (*content_length > limit)
         return too_large();
-      // One allocation for the whole package when its size is announced.
+      // One allocation for the whole package when its size is announced; the digest is then taken
+      // beside the transfer, from the buffer.
       package.reserve(static_cast<std::size_t>(*content_length));
+      if (package.capacity() > 0) {
+        check.start_background(package.data());
+        hashing_behind = true;
+      }
     }
     return true;
   };
@@ -57,7 +66,17 @@ support::Result<std::vector<std::uint8_t>> Updater::download(
       return too_large();
     if (progress)
       progress(chunk.size(), content_length);
+    if (hashing_behind && chunk.size() > package.capacity() - package.size()) {
+      // More than announced: the buffer is about to move.
+      check.stop_background();
+      hashing_behind = false;
+    }
     package.insert(package.end(), chunk.begin(), chunk.end());
+    if (hashing_behind) {
+      check.published(package.size());
+    } else {
+      check.add(chunk);
+    }
     return {};
   };
 
@@ -67,7 +86,7 @@ support::Result<std::vector<std::uint8_t>> Updater::download(
   if (!outcome.head)
     return make_error("error sending request for url (" + url + ")");
 
-  if (auto verified = verify(update, package); !verified)
+  if (auto verified = check.finish(package); !verified)
     return verified.error();
   return package;
 }

@@ -88,9 +88,8 @@ std::optional<std::string> signed_version(std::string_view trusted_comment) {
   }
 }
 
-Result<void> verify_release(std::string_view pubkey_base64, std::string_view signature_base64,
-                            std::string_view announced_version, bool require_signed_version,
-                            std::span<const std::uint8_t> package) {
+Result<KeyAndSignature> read_key_and_signature(std::string_view pubkey_base64,
+                                               std::string_view signature_base64) {
   namespace minisign = support::minisign;
   auto key_text = decode_minisign_text(pubkey_base64);
   if (!key_text)
@@ -105,11 +104,12 @@ Result<void> verify_release(std::string_view pubkey_base64, std::string_view sig
   auto signature = minisign::Signature::parse(*signature_text);
   if (!signature)
     return signature.error();
+  return KeyAndSignature{*key, std::move(*signature)};
+}
 
-  if (auto verified = minisign::verify(*key, *signature, package); !verified)
-    return verified;
-
-  const auto signed_for = signed_version(signature->trusted_comment);
+Result<void> check_signed_version(const std::string& trusted_comment,
+                                  std::string_view announced_version, bool require_signed_version) {
+  const auto signed_for = signed_version(trusted_comment);
   if (!signed_for) {
     if (require_signed_version)
       return make_error(kUnsignedVersion);
@@ -123,6 +123,19 @@ Result<void> verify_release(std::string_view pubkey_base64, std::string_view sig
                       "different release.");
   }
   return {};
+}
+
+Result<void> verify_release(std::string_view pubkey_base64, std::string_view signature_base64,
+                            std::string_view announced_version, bool require_signed_version,
+                            std::span<const std::uint8_t> package) {
+  auto read = read_key_and_signature(pubkey_base64, signature_base64);
+  if (!read)
+    return read.error();
+  if (auto verified = support::minisign::verify(read->key, read->signature, package); !verified) {
+    return verified;
+  }
+  return check_signed_version(read->signature.trusted_comment, announced_version,
+                              require_signed_version);
 }
 
 }  // namespace vantorelle::framework::updater

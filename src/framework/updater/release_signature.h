@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "support/core/result.h"
+#include "support/minisign/minisign.h"
 
 namespace vantorelle::framework::updater {
 
@@ -31,5 +32,16 @@ support::Result<void> verify_release(std::string_view pubkey_base64,
                                      std::string_view announced_version,
                                      bool require_signed_version,
                                      std::span<const std::uint8_t> package);
+
+// The steps of verify_release, for checks that take the package in pieces.
+struct KeyAndSignature {
+  support::minisign::PublicKey key;
+  support::minisign::Signature signature;
+};
+support::Result<KeyAndSignature> read_key_and_signature(std::string_view pubkey_base64,
+                                                        std::string_view signature_base64);
+support::Result<void> check_signed_version(const std::string& trusted_comment,
+                                           std::string_view announced_version,
+                                           bool require_signed_version);
 
 }  // namespace vantorelle::framework::updater

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,5 +54,27 @@ struct Signature {
 // over the signature and its trusted comment must both hold (kVerificationFailed).
 Result<void> verify(const PublicKey& key, const Signature& signature,
                     std::span<const std::uint8_t> message);
+
+// BLAKE2b-512 of a message given piece by piece, for checking a prehashed signature while the
+// message still arrives.
+class MessageHasher {
+ public:
+  MessageHasher();
+  ~MessageHasher();
+  MessageHasher(MessageHasher&&) noexcept;
+  MessageHasher& operator=(MessageHasher&&) noexcept;
+
+  void update(std::span<const std::uint8_t> piece);
+  std::array<std::uint8_t, 64> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// As `verify`, for a prehashed signature whose message's BLAKE2b-512 digest is given. A signature
+// in the legacy form fails with kVerificationFailed here: it needs the message itself.
+Result<void> verify_digest(const PublicKey& key, const Signature& signature,
+                           const std::array<std::uint8_t, 64>& digest);
 
 }  // namespace vantorelle::support::minisign

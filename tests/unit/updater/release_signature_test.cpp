@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/updater/release_signature.h"
+#include "framework/updater/streaming_release_check.h"
 #include "support/base64/base64.h"
 #include "support/signing.h"
 #include "support/temp_dir.h"
@@ -139,6 +140,68 @@ TEST_F(ReleaseSignature, PassesOnTheDecodersMessages) {
     ASSERT_FALSE(r.ok()) << c.signature;
     EXPECT_EQ(r.message(), c.message) << c.signature;
   }
+}
+
+// Feeds the package in pieces, first on the caller's thread, then from a buffer behind a worker,
+// then on the caller's thread again, as a download whose body outgrows its announced length does.
+support::Result<void> check_in_pieces(StreamingReleaseCheck& check, std::string_view package) {
+  std::vector<std::uint8_t> buffer;
+  buffer.reserve(package.size());
+  const auto bytes = bytes_of(package);
+  const std::size_t third = package.size() / 3;
+  for (std::size_t i = 0; i < third; ++i) {
+    buffer.push_back(bytes[i]);
+    check.add(bytes.subspan(i, 1));
+  }
+  check.start_background(buffer.data() + buffer.size());
+  const std::size_t before = buffer.size();
+  for (std::size_t i = third; i < 2 * third; ++i) {
+    buffer.push_back(bytes[i]);
+    check.published(buffer.size() - before);
+  }
+  check.stop_background();
+  for (std::size_t i = 2 * third; i < package.size(); ++i) {
+    buffer.push_back(bytes[i]);
+    check.add(bytes.subspan(i, 1));
+  }
+  return check.finish(buffer);
+}
+
+TEST_F(ReleaseSignature, AStreamedCheckAgreesWithTheWholeCheck) {
+  struct Case {
+    std::string signature;
+    std::string announced;
+    std::string_view package;
+  };
+  const std::string other_package = "MZ another installer\n";
+  const Case cases[] = {
+      {sign("version:1.2.3"), "1.2.3", kPackage},
+      {sign("version:1.2.3", SignatureForm::Legacy), "1.2.3", kPackage},
+      {sign("version:1.2.3"), "1.2.3", other_package},
+      {sign("version:1.2.3", SignatureForm::Legacy), "1.2.3", other_package},
+      {sign("version:1.2.4"), "1.2.3", kPackage},
+      {sign("timestamp:1"), "1.2.3", kPackage},
+      {sign("version:1.2.3", SignatureForm::Prehashed, "other"), "1.2.3", kPackage},
+      {"!!!!", "1.2.3", kPackage},
+  };
+  for (const Case& c : cases) {
+    const auto whole =
+        verify_release(pubkey(), c.signature, c.announced, true, bytes_of(c.package));
+    StreamingReleaseCheck check(pubkey(), c.signature, c.announced, true);
+    const auto streamed = check_in_pieces(check, c.package);
+    ASSERT_EQ(streamed.ok(), whole.ok()) << c.signature;
+    if (!whole.ok()) {
+      EXPECT_EQ(streamed.message(), whole.message());
+    }
+  }
+}
+
+TEST_F(ReleaseSignature, AnAbandonedStreamedCheckEndsItsWorker) {
+  std::vector<std::uint8_t> buffer(bytes_of(kPackage).begin(), bytes_of(kPackage).end());
+  StreamingReleaseCheck check(pubkey(), sign("version:1.2.3"), "1.2.3", true);
+  check.start_background(buffer.data());
+  check.published(buffer.size() / 2);
+  // Destroyed without finish, as a failed download leaves it: nothing may hang or crash.
 }
 
 TEST(SignedVersion, TakesTheFirstVersionField) {
