@@ -35,6 +35,11 @@ class Builder {
     registry().manage<T>(std::move(value));
     return *this;
   }
+  template <class T, class... Args>
+  Builder& emplace(Args&&... args) {
+    registry().emplace<T>(std::forward<Args>(args)...);
+    return *this;
+  }
   Builder& on_page_load(PageLoadHook hook);
   Builder& setup(SetupHook hook);
 

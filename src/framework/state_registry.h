@@ -23,6 +23,12 @@ class StateRegistry {
   }
 
   // The value registered under T. A type that was never registered is a fatal error of the caller.
+  // Registers a T made in place from `args`.
+  template <class T, class... Args>
+  void emplace(Args&&... args) {
+    insert(typeid(T), std::make_shared<T>(std::forward<Args>(args)...));
+  }
+
   template <class T>
   T& get() const {
     return *static_cast<T*>(find(typeid(T)));

@@ -1,5 +1,5 @@
-// Kept apart from builder.cpp so programs that bring their own backend (tests) need not link the
-// platform's.
+// The builder with this platform's backend and process control. It lives with the backend, so
+// programs that bring their own backend (tests) need not link the GTK one.
 #include "framework/builder.h"
 
 namespace vantorelle::framework {

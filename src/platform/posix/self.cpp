@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 extern char** environ;
 
@@ -33,16 +32,10 @@ support::Result<std::filesystem::path> executable_path() {
 
 std::vector<std::string> command_line() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::vector<std::string> items;
-  std::string::size_type start = 0;
-  while (start < all.size()) {
-    auto end = all.find('\0', start);
-    if (end == std::string::npos)
-      end = all.size();
-    items.emplace_back(all, start, end - start);
-    start = end + 1;
-  }
+  std::string item;
+  while (std::getline(file, item, '\0'))
+    items.push_back(item);
   return items;
 }
 

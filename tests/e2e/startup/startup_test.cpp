@@ -63,13 +63,13 @@ class StartupTest : public ::testing::Test {
   static void SetUpTestSuite() { become_subreaper(); }
 
   ProgramRun start(std::map<std::string, std::string> environment = {}) {
-    environment["DISPLAY"] = x.display();
-    environment["VANTORELLE_TEST_PROBE"] = probe;
+    environment.merge(x.environment());
+    environment["VANTORELLE_TEST_PROBE"] = socket;
     return ProgramRun({{test_program()}, environment, {}, {}});
   }
 
   XSession x;
-  std::string probe = probe_path();
+  std::string socket = probe_path();
 };
 
 TEST_F(StartupTest, OpensOneWindowTitledVantorelleAtItsSizeShowingTheLoadingPage) {
@@ -85,12 +85,12 @@ TEST_F(StartupTest, OpensOneWindowTitledVantorelleAtItsSizeShowingTheLoadingPage
   EXPECT_THAT(hints, HasSubstr("minimum size: 900 by 600"));
   EXPECT_THAT(hints, ::testing::Not(HasSubstr("maximum size")));
 
-  EXPECT_EQ(probe_until(probe, "location.href", "\"app://app.invalid/index.html\"", 20s),
+  EXPECT_EQ(probe_until(socket, "location.href", "\"app://app.invalid/index.html\"", 20s),
             "\"app://app.invalid/index.html\"");
-  EXPECT_EQ(probe_until(probe, "document.getElementById('status').textContent",
+  EXPECT_EQ(probe_until(socket, "document.getElementById('status').textContent",
                         "\"Vantorelle\xE2\x80\xA6\"", 10s),
             "\"Vantorelle\xE2\x80\xA6\"");
-  EXPECT_EQ(*probe(probe, "document.title"), "\"Vantorelle\"");
+  EXPECT_EQ(*probe(socket, "document.title"), "\"Vantorelle\"");
 }
 
 TEST_F(StartupTest, TheLoadingPageFollowsTheEnginesLanguage) {
@@ -98,23 +98,20 @@ TEST_F(StartupTest, TheLoadingPageFollowsTheEnginesLanguage) {
     std::string language;
     std::string stopped_text_start;
   };
+  // The engine takes its language from the locale (the set-up script installs zh_CN and en_US).
   for (const Case& c :
        {Case{"zh_CN", "\"Vantorelle \xE7\x9A\x84"}, Case{"en_US", "\"Vantorelle could"}}) {
     SCOPED_TRACE(c.language);
-    std::string socket = probe_path();
-    ProgramRun program({{test_program()},
-                        {{"DISPLAY", x.display()},
-                         {"VANTORELLE_TEST_PROBE", socket},
-                         {"LANGUAGE", c.language},
-                         {"LANG", c.language + ".UTF-8"}},
-                        {"LC_ALL", "LC_MESSAGES"},
-                        {}});
-    ASSERT_EQ(probe_until(socket, "typeof window.vantorelleStopped", "\"function\"", 20s),
+    std::string own = probe_path();
+    auto environment = x.environment();
+    environment["VANTORELLE_TEST_PROBE"] = own;
+    environment["LANG"] = c.language + ".UTF-8";
+    ProgramRun program({{test_program()}, environment, {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}, {}});
+    ASSERT_EQ(probe_until(own, "typeof window.vantorelleStopped", "\"function\"", 20s),
               "\"function\"")
         << program.standard_error();
-    auto text =
-        probe(socket, "(vantorelleStopped(), document.getElementById('status').textContent)");
-    ASSERT_TRUE(text);
+    auto text = probe(own, "(vantorelleStopped(), document.getElementById('status').textContent)");
+    ASSERT_TRUE(text) << program.standard_error();
     EXPECT_EQ(text->rfind(c.stopped_text_start, 0), 0u) << *text;
   }
 }
@@ -123,7 +120,7 @@ TEST_F(StartupTest, ClosingTheWindowEndsTheProgramWithCodeZeroLeavingNoChildBehi
   ProgramRun program = start();
   auto ids = wait_for_windows(x, program.pid());
   ASSERT_EQ(ids.size(), 1u);
-  ASSERT_EQ(probe_until(probe, "document.readyState", "\"complete\"", 20s), "\"complete\"");
+  ASSERT_EQ(probe_until(socket, "document.readyState", "\"complete\"", 20s), "\"complete\"");
 
   run_command({"wmctrl", "-i", "-c", ids[0]}, {{"DISPLAY", x.display()}});
   auto code = program.wait_for_exit(2s);

@@ -145,7 +145,12 @@ std::vector<std::string> child_processes(const std::vector<pid_t>& except) {
     if (excepted)
       continue;
     auto open = stat.find('(');
-    children.push_back(std::to_string(pid) + " " + stat.substr(open + 1, close - open - 1));
+    std::string command = stat.substr(open + 1, close - open - 1);
+    // The accessibility services belong to the desktop session: its bus starts them on demand (the
+    // web engine asks for them) and they outlive every program.
+    if (command.rfind("at-spi", 0) == 0)
+      continue;
+    children.push_back(std::to_string(pid) + " " + command);
   }
   ::closedir(proc);
   return children;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "commands.h"
 
@@ -29,7 +30,39 @@ void stop(pid_t pid) {
 
 }  // namespace
 
+namespace {
+
+// Starts a session bus; gives its process and address.
+std::pair<pid_t, std::string> start_session_bus() {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0)
+    throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+    int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, STDIN_FILENO);
+    ::dup2(devnull, STDERR_FILENO);
+    std::string fd = "--print-address=" + std::to_string(pipe_fds[1]);
+    ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", fd.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  std::string address;
+  char c;
+  while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n')
+    address.push_back(c);
+  ::close(pipe_fds[0]);
+  if (address.empty())
+    throw std::runtime_error("dbus-daemon did not start");
+  return {pid, address};
+}
+
+}  // namespace
+
 XSession::XSession(bool window_manager) {
+  std::tie(bus_, bus_address_) = start_session_bus();
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0)
     throw std::runtime_error("pipe failed");
@@ -53,6 +86,7 @@ XSession::XSession(bool window_manager) {
   ::close(pipe_fds[0]);
   if (number.empty()) {
     stop(server_);
+    stop(bus_);
     throw std::runtime_error("Xvfb did not start");
   }
   display_ = ":" + number;
@@ -75,12 +109,14 @@ XSession::XSession(bool window_manager) {
   }
   stop(window_manager_);
   stop(server_);
+  stop(bus_);
   throw std::runtime_error("openbox did not start on " + display_);
 }
 
 XSession::~XSession() {
   stop(window_manager_);
   stop(server_);
+  stop(bus_);
 }
 
 }  // namespace vantorelle::testing

@@ -3,6 +3,7 @@
 // manager, for tests that drive real windows.
 
 #include <sys/types.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,21 @@ class XSession {
 
   // The display name, e.g. ":7".
   const std::string& display() const { return display_; }
+  // What a program of the session needs in its environment: DISPLAY and the session bus, as a
+  // desktop session gives them (without a bus, GTK would start one of its own for the program).
+  std::map<std::string, std::string> environment() const {
+    // The accessibility bus is the desktop's, started on demand and left running; tests looking for
+    // processes a program left behind do without it.
+    return {
+        {"DISPLAY", display_}, {"DBUS_SESSION_BUS_ADDRESS", bus_address_}, {"NO_AT_BRIDGE", "1"}};
+  }
   // The session's own processes, which tests looking for left-over children leave out.
-  std::vector<pid_t> processes() const { return {server_, window_manager_}; }
+  std::vector<pid_t> processes() const { return {server_, window_manager_, bus_}; }
 
  private:
   std::string display_;
+  std::string bus_address_;
+  pid_t bus_ = -1;
   pid_t server_ = -1;
   pid_t window_manager_ = -1;
 };
