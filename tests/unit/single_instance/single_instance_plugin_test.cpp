@@ -72,6 +72,11 @@ class Copy {
     builder_->plugin(std::move(later));
   }
 
+  // The framework's watch keeps the application alive; dropping it lets the application go.
+  ~Copy() { backend_->watches.clear(); }
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+
   // Builds the application; gives the exit code when the process ended inside.
   std::optional<int> build() {
     try {
