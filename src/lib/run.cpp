@@ -51,12 +51,26 @@ framework::StartupContext build_context_on_its_thread() {
 
 void run() {
   framework::Builder builder;
+  builder.plugin(framework::make_single_instance_plugin(on_second_instance));
+  builder.plugin(framework::updater::make_updater_plugin());
+  builder.plugin(framework::PluginBuilder("stay-in-app").on_navigation(check_navigation).build());
+  builder.emplace<updater::Updates>();
+  builder.emplace<Core>();
+  if (support::fault_requested("state-twice"))
+    builder.emplace<Core>();
+  builder.emplace<PageUrl>();
+  // The systems the supervisor and the updater's install step reach through the application.
+  builder.manage(ServiceSystem{make_platform_service_io()});
+  builder.manage(updater::ServiceStop{stop_service});
+  builder.on_page_load(on_page_loaded);
+  builder.setup(start_supervisor);
   add_test_plugins(builder);
+
   framework::StartupContext context = build_context_on_its_thread();
   auto app = builder.build(std::move(context));
   if (!app)
     support::fatal(std::string(build_failed_message) + ": " + app.message());
-  app->run({});
+  app->run(on_run_event);
 }
 
 }  // namespace vantorelle::shell
