@@ -1,0 +1,77 @@
+#include "staged_install.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "program_run.h"
+
+namespace vantorelle::testing {
+
+StagedInstall::StagedInstall(bool with_runtime) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vantorelle-install-XXXXXX");
+  dir_ = ::mkdtemp(pattern.data());
+  namespace fs = std::filesystem;
+  fs::copy_file(build_dir() + "/vantorelle-test", program());
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file(source_dir() + "/tests/fixtures/services/service.cjs", dir_ / "bin/vantorelle.cjs");
+  if (with_runtime) {
+    fs::create_directories(dir_ / "runtime");
+    std::ofstream runtime(dir_ / "runtime/node");
+    runtime << "#!/bin/sh\n"
+               "printf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/../argv.txt\"\n"
+               "exec node \"$@\"\n";
+    runtime.close();
+    fs::permissions(dir_ / "runtime/node", fs::perms::owner_all);
+  }
+}
+
+StagedInstall::~StagedInstall() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::vector<std::string> StagedInstall::runtime_argv() const {
+  std::ifstream file(dir_ / "argv.txt");
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(file, line))
+    lines.push_back(line);
+  return lines;
+}
+
+std::vector<nlohmann::json> StagedInstall::events() const {
+  std::ifstream file(log_file());
+  std::vector<nlohmann::json> events;
+  std::string line;
+  while (std::getline(file, line)) {
+    auto event = nlohmann::json::parse(line, nullptr, false);
+    if (!event.is_discarded())
+      events.push_back(std::move(event));
+  }
+  return events;
+}
+
+std::vector<nlohmann::json> StagedInstall::events_named(const std::string& name) const {
+  std::vector<nlohmann::json> named;
+  for (auto& event : events()) {
+    if (event.value("event", "") == name)
+      named.push_back(event);
+  }
+  return named;
+}
+
+bool StagedInstall::wait_for_events(const std::string& name, std::size_t count,
+                                    int milliseconds) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (events_named(name).size() >= count)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return events_named(name).size() >= count;
+}
+
+}  // namespace vantorelle::testing
