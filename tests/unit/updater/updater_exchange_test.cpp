@@ -265,23 +265,52 @@ TEST_F(UpdaterExchange, FillsTheEndpointTemplate) {
 
 TEST_F(UpdaterExchange, TrustsOnlyTheConfiguredAuthorities) {
   serve_json(path("m.json"), one_platform("1.2.3", "windows-x86_64", "https://p.example/s", "s"));
+  const std::string url = server_->url(path("m.json"));
   TransportOptions system_only = transport();
   system_only.extra_ca_file.clear();
-  const std::string url = server_->url(path("m.json"));
+  const int refused_before = server_->tls_errors();
   EXPECT_EQ(check_failure(updater({url}, system_only)),
             "error sending request for url (" + url + ")");
+  EXPECT_EQ(server_->tls_errors(), refused_before + 1);
 
   testing::UpdateServer stranger(*dir_ / "other-server.crt", *dir_ / "other-server.key");
   stranger.route("/m.json", {{"body", "{}"}});
   EXPECT_EQ(check_failure(updater({stranger.url("/m.json")})),
             "error sending request for url (" + stranger.url("/m.json") + ")");
+  EXPECT_EQ(stranger.tls_errors(), 1);
   EXPECT_TRUE(stranger.requests("/m.json").empty());
 
-  // The certificate names 127.0.0.1 and localhost; any other name is refused.
-  testing::UpdateServer& ours = *server_;
-  const std::string other_name = "https://127.0.0.2:" + std::to_string(ours.port()) + "/m.json";
-  EXPECT_EQ(check_failure(updater({other_name})),
-            "error sending request for url (" + other_name + ")");
+  // A certificate of the trusted authority, but for another name.
+  testing::UpdateServer misnamed(*dir_ / "wrong-name.crt", *dir_ / "wrong-name.key");
+  misnamed.route("/m.json", {{"body", "{}"}});
+  EXPECT_EQ(check_failure(updater({misnamed.url("/m.json")})),
+            "error sending request for url (" + misnamed.url("/m.json") + ")");
+  EXPECT_TRUE(misnamed.requests("/m.json").empty());
+}
+
+TEST_F(UpdaterExchange, DangerousSettingsRelaxOnlyWhatTheyName) {
+  testing::UpdateServer stranger(*dir_ / "other-server.crt", *dir_ / "other-server.key");
+  testing::UpdateServer misnamed(*dir_ / "wrong-name.crt", *dir_ / "wrong-name.key");
+  const json manifest = one_platform("1.2.3", "windows-x86_64", "https://p.example/s", "s");
+  stranger.route("/m.json", {{"body", manifest.dump()}});
+  misnamed.route("/m.json", {{"body", manifest.dump()}});
+
+  const auto relaxed = [&](const char* flag, const std::string& endpoint) {
+    UpdaterSettings s = settings({endpoint});
+    if (std::string(flag) == "certs")
+      s.dangerous_accept_invalid_certs = true;
+    if (std::string(flag) == "hostnames")
+      s.dangerous_accept_invalid_hostnames = true;
+    auto built = UpdaterBuilder(s, *support::semver::Version::parse("0.2.51"),
+                                std::filesystem::path("/opt/vantorelle/vantorelle"))
+                     .transport(transport())
+                     .build();
+    EXPECT_TRUE(built.ok());
+    return built->check();
+  };
+  EXPECT_TRUE(relaxed("hostnames", misnamed.url("/m.json")).ok());
+  EXPECT_FALSE(relaxed("hostnames", stranger.url("/m.json")).ok());
+  EXPECT_TRUE(relaxed("certs", stranger.url("/m.json")).ok());
 }
 
 TEST_F(UpdaterExchange, TimeLimitCoversTheWholeManifestRequest) {

@@ -66,6 +66,10 @@ nlohmann::json UpdateServer::requests(const std::string& path) {
   return exchange({{"op", "requests"}, {"path", path}}).at("requests");
 }
 
+int UpdateServer::tls_errors() {
+  return exchange({{"op", "tls_errors"}}).at("tls_errors").get<int>();
+}
+
 nlohmann::json UpdateServer::exchange(const nlohmann::json& command) {
   const std::string line = command.dump() + "\n";
   std::size_t written = 0;

@@ -26,6 +26,8 @@ class UpdateServer {
   void route(const std::string& path, nlohmann::json behaviour);
   // The requests received for `path`: [{"method":..., "headers":{...}}, ...].
   nlohmann::json requests(const std::string& path);
+  // How many TLS handshakes with the server have failed.
+  int tls_errors();
 
  private:
   nlohmann::json exchange(const nlohmann::json& command);
