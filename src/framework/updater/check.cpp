@@ -18,14 +18,61 @@ using support::make_error;
 using support::Result;
 namespace manifest = support::update_manifest;
 
-// What one endpoint answered.
-struct EndpointAnswer {
-  enum class Kind { RequestFailed, NoContent, NotSuccess, Body } kind;
-  std::string body;
-};
-
 bool is_success(long status) {
   return status >= 200 && status <= 299;
+}
+
+// What one endpoint answered.
+struct EndpointAnswer {
+  enum class Kind {
+    RequestFailed,  // no response: remembered, the next endpoint is asked
+    NoContent,      // 204: nothing newer, the check ends
+    NotSuccess,     // another status: the next endpoint is asked
+    BodyFailed,     // the body could not be read whole: the check ends
+    Body,
+  } kind;
+  std::string text;  // the body, or the failure
+};
+
+EndpointAnswer ask_endpoint(const HttpClient& client, const std::string& url,
+                            const HttpHeaders& headers, std::uint64_t limit) {
+  const auto too_large = [&] {
+    return make_error("request or response body error for url (" + url +
+                      "): the manifest is larger than the limit of " + std::to_string(limit) +
+                      " bytes");
+  };
+  std::string body;
+  ResponseHandlers handlers;
+  handlers.on_head = [&](const ResponseHead& head) -> Result<bool> {
+    if (!is_success(head.status) || head.status == 204)
+      return false;
+    // A declared length over the limit is refused before any of the body is read.
+    if (head.content_length) {
+      if (const auto n = read_content_length(*head.content_length); n && *n > limit)
+        return too_large();
+    }
+    return true;
+  };
+  handlers.on_chunk = [&](std::span<const std::uint8_t> chunk) -> Result<void> {
+    if (chunk.size() > limit - body.size())
+      return too_large();
+    body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    return {};
+  };
+
+  HttpOutcome outcome = client.get(url, headers, handlers);
+  using Kind = EndpointAnswer::Kind;
+  if (!outcome.head) {
+    return {Kind::RequestFailed,
+            outcome.error.value_or("error sending request for url (" + url + ")")};
+  }
+  if (outcome.head->status == 204)
+    return {Kind::NoContent, {}};
+  if (!is_success(outcome.head->status))
+    return {Kind::NotSuccess, {}};
+  if (outcome.error)
+    return {Kind::BodyFailed, std::move(*outcome.error)};
+  return {Kind::Body, std::move(body)};
 }
 
 }  // namespace
@@ -44,9 +91,6 @@ Result<std::optional<AvailableUpdate>> Updater::check() const {
   const HttpClient client(options);
 
   const TemplateValues values{running_version_.to_string(), kTarget, kArch, kInstallerKind};
-  const std::uint64_t limit = transport_.max_manifest_bytes;
-  const std::string too_large =
-      "the manifest is larger than the limit of " + std::to_string(limit) + " bytes";
 
   std::optional<Error> last_failure;
   std::optional<manifest::JsonDocument> document;
@@ -58,43 +102,20 @@ Result<std::optional<AvailableUpdate>> Updater::check() const {
       return address.error();
     const std::string& url = address->href();
 
-    std::string body;
-    ResponseHandlers handlers;
-    handlers.on_head = [&](const ResponseHead& head) -> Result<bool> {
-      if (!is_success(head.status) || head.status == 204)
-        return false;
-      if (head.content_length) {
-        // A declared length over the limit is refused before any of the body is read.
-        if (const auto n = read_content_length(*head.content_length); n && *n > limit) {
-          return make_error("request or response body error for url (" + url + "): " + too_large);
-        }
-      }
-      return true;
-    };
-    handlers.on_chunk = [&](std::span<const std::uint8_t> chunk) -> Result<void> {
-      if (chunk.size() > limit - body.size()) {
-        return make_error("request or response body error for url (" + url + "): " + too_large);
-      }
-      body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-      return {};
-    };
-
-    const HttpOutcome outcome = client.get(url, headers, handlers);
-    if (!outcome.head) {
-      last_failure =
-          make_error(outcome.error.value_or("error sending request for url (" + url + ")"));
+    EndpointAnswer answer = ask_endpoint(client, url, headers, transport_.max_manifest_bytes);
+    using Kind = EndpointAnswer::Kind;
+    if (answer.kind == Kind::RequestFailed) {
+      last_failure = make_error(std::move(answer.text));
       continue;
     }
-    const long status = outcome.head->status;
-    if (status == 204)
+    if (answer.kind == Kind::NoContent)
       return std::optional<AvailableUpdate>();
-    if (!is_success(status))
+    if (answer.kind == Kind::NotSuccess)
       continue;
-    // The head was in, so a failure now is the body's, and it ends the check.
-    if (outcome.error)
-      return make_error(*outcome.error);
+    if (answer.kind == Kind::BodyFailed)
+      return make_error(std::move(answer.text));
 
-    auto parsed = manifest::parse_json_document(body);
+    auto parsed = manifest::parse_json_document(answer.text);
     if (!parsed)
       return make_error("error decoding response body for url (" + url + ")");
     auto read = manifest::read_manifest(*parsed);
