@@ -79,7 +79,7 @@ struct Transfer {
   }
 };
 
-extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::size_t length = size * count;
   try {
@@ -106,7 +106,7 @@ extern "C" std::size_t on_body(char* data, std::size_t size, std::size_t count, 
 
 // Notes when the head of the final response has fully arrived, whether or not any body follows, so
 // that a failure after it counts as the body's.
-extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   if (line.substr(0, 5) == "HTTP/") {
@@ -124,7 +124,7 @@ extern "C" std::size_t on_header(char* data, std::size_t size, std::size_t count
 }
 
 // libcurl calls this often (at least once a second) while it waits, so a stall is seen in time.
-extern "C" int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
   if (!t->stall_limit)
     return 0;
