@@ -25,6 +25,17 @@ support::Result<void> AppCore::build(StartupContext context) {
   context_ = std::move(context);
   backend_->set_wake_handler([this] { drain_posted(); });
 
+  // The plug-ins first: a second copy of a single-instance program hands over and ends here, before
+  // it needs a display.
+  ApplicationHandle handle(shared_from_this());
+  for (const Plugin& plugin : plugins) {
+    if (!plugin.setup)
+      continue;
+    if (auto done = plugin.setup(handle); !done) {
+      return support::Error{"plugin " + plugin.name + " failed to initialize: " + done.message()};
+    }
+  }
+
   AssetProtocol assets{std::string(asset_scheme), std::string(asset_host),
                        [this](const std::string& path) {
                          std::optional<AssetResponse> answer;
@@ -36,15 +47,6 @@ support::Result<void> AppCore::build(StartupContext context) {
   }
   if (context_->assets)
     context_->assets->setup();
-
-  ApplicationHandle handle(shared_from_this());
-  for (const Plugin& plugin : plugins) {
-    if (!plugin.setup)
-      continue;
-    if (auto done = plugin.setup(handle); !done) {
-      return support::Error{"plugin " + plugin.name + " failed to initialize: " + done.message()};
-    }
-  }
   return {};
 }
 

@@ -54,11 +54,19 @@ bool ApplicationHandle::on_main_thread() const {
 }
 
 void ApplicationHandle::watch_readable(int fd, std::function<bool()> on_ready) const {
-  auto core = core_;
-  core_->on_main([core, fd, on_ready = std::move(on_ready)]() mutable {
-    core->backend().watch_readable(fd, [core, on_ready = std::move(on_ready)] {
+  // The backend keeps the watch; it refers to the application weakly, so the two do not keep each
+  // other alive.
+  std::weak_ptr<AppCore> weak = core_;
+  core_->on_main([weak, fd, on_ready = std::move(on_ready)]() mutable {
+    auto core = weak.lock();
+    if (!core)
+      return;
+    core->backend().watch_readable(fd, [weak, on_ready = std::move(on_ready)] {
+      auto alive = weak.lock();
+      if (!alive)
+        return false;
       bool again = false;
-      core->guard_main([&] { again = on_ready(); });
+      alive->guard_main([&] { again = on_ready(); });
       return again;
     });
   });

@@ -190,6 +190,16 @@ TEST_F(SingleInstanceTest, ASecondStartRestoresTheMinimisedWindowMakesItActiveAn
   EXPECT_EQ(second.standard_error(), "");
 }
 
+TEST_F(SingleInstanceTest, ASecondStartWithoutADisplayStillHandsOverAndEndsWithZero) {
+  ProgramRun first = start(runtime);
+  auto window = the_window_of(first.pid());
+  ASSERT_TRUE(window) << first.standard_error();
+  ProgramRun second(
+      {{the_program()}, {{"XDG_RUNTIME_DIR", runtime.path().string()}}, {"DISPLAY"}, {}});
+  EXPECT_EQ(second.wait_for_exit(10s), 0) << second.standard_error();
+  EXPECT_TRUE(first.running());
+}
+
 TEST_F(SingleInstanceTest, WithTheLockHeldAndNoSocketAStartGivesUpAfterAboutASecond) {
   std::string lock_path = (runtime.path() / lock_name).string();
   int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

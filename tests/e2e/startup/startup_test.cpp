@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "probe_client.h"
 #include "program_run.h"
+#include "staged_install.h"
 #include "x_session.h"
 
 namespace vantorelle::testing {
@@ -17,10 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
-
-std::string test_program() {
-  return build_dir() + "/vantorelle-test";
-}
 
 std::string probe_path() {
   return "/tmp/vantorelle-probe-" + std::to_string(::getpid()) + "-" +
@@ -62,13 +59,17 @@ class StartupTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { become_subreaper(); }
 
+  // The program from an installation whose service announces no page, so the window keeps the
+  // loading page.
   ProgramRun start(std::map<std::string, std::string> environment = {}) {
     environment.merge(x.environment());
     environment["VANTORELLE_TEST_PROBE"] = socket;
-    return ProgramRun({{test_program()}, environment, {}, {}});
+    environment["FIXTURE_MODE"] = "silent";
+    return ProgramRun({{install.program().string()}, environment, {}, {}});
   }
 
   XSession x;
+  StagedInstall install{false};
   std::string socket = probe_path();
 };
 
@@ -106,7 +107,9 @@ TEST_F(StartupTest, TheLoadingPageFollowsTheEnginesLanguage) {
     auto environment = x.environment();
     environment["VANTORELLE_TEST_PROBE"] = own;
     environment["LANG"] = c.language + ".UTF-8";
-    ProgramRun program({{test_program()}, environment, {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}, {}});
+    environment["FIXTURE_MODE"] = "silent";
+    ProgramRun program(
+        {{install.program().string()}, environment, {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}, {}});
     ASSERT_EQ(probe_until(own, "typeof window.vantorelleStopped", "\"function\"", 20s),
               "\"function\"")
         << program.standard_error();
@@ -149,6 +152,8 @@ TEST_F(StartupTest, FatalStartUpPathsEndWith101AndTheirReport) {
        "The desktop framework's generated startup context failed during creation.\n", false},
       {"context-thread", "unable to create thread with 8MiB stack: ", false},
       {"window-creation", "Failed to setup app: injected window-creation fault", false},
+      {"state-twice", "state for type 'vantorelle::shell::Core' is already being managed", false},
+      {"supervisor-thread", "failed to spawn thread: injected supervisor-thread fault", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -163,7 +168,11 @@ TEST_F(StartupTest, FatalStartUpPathsEndWith101AndTheirReport) {
       EXPECT_THAT(errors, HasSubstr("injected startup-context fault"));
       EXPECT_EQ(errors.substr(errors.size() - c.report.size()), c.report);
     }
-    EXPECT_TRUE(windows_of(x, program.pid()).empty());
+    if (!c.window) {
+      EXPECT_TRUE(windows_of(x, program.pid()).empty());
+    }
+    // No service is started after a failed start-up.
+    EXPECT_TRUE(install.events_named("start").empty()) << c.fault;
   }
 }
 

@@ -79,7 +79,7 @@ TEST_F(BuilderTest, RunsPluginsWindowSetupHookAndExitInTheirOrder) {
 
   EXPECT_EQ(run_to_end(*app), 0);
   EXPECT_THAT(backend->log,
-              ElementsAre("initialize", "setup A", "setup B", "loop starts",
+              ElementsAre("setup A", "setup B", "initialize", "loop starts",
                           "create main app://app.invalid/index.html", "setup hook, main exists",
                           "A sees Ready", "B sees Ready", "callback Ready", "closed main",
                           "A sees ExitRequested", "B sees ExitRequested", "callback ExitRequested",
@@ -125,7 +125,7 @@ TEST_F(BuilderTest, APluginThatFailsItsSetupFailsTheBuildAndStopsLaterPlugins) {
   auto app = builder->build(test_context());
   ASSERT_FALSE(app);
   EXPECT_EQ(app.message(), "plugin broken failed to initialize: no settings");
-  EXPECT_THAT(backend->log, ElementsAre("initialize"));
+  EXPECT_TRUE(backend->log.empty());
 }
 
 TEST_F(BuilderTest, ASetupHookErrorEndsTheProgramWith101) {
