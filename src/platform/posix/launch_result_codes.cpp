@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/installer_launch.h"
-#include "platform/posix/os_error.h"
+#include "platform/posix/errno_text.h"
 
 namespace vantorelle::platform {
 namespace posix {
@@ -69,7 +69,7 @@ int errno_for_launch_result(int code) {
 
 std::string installer_launch_error_message(int code) {
   if (const int errno_value = posix::errno_for_launch_result(code); errno_value != 0)
-    return posix::os_error_text(errno_value);
+    return posix::errno_text(errno_value);
   switch (code) {
     case 0:
       return "the system is out of memory or resources";

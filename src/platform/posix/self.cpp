@@ -5,28 +5,19 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
+
+#include "platform/posix/errno_text.h"
 
 extern char** environ;
 
 namespace vantorelle::platform {
-namespace {
-
-std::string os_error(int code) {
-  char buffer[256];
-  const char* text = strerror_r(code, buffer, sizeof buffer);
-  return std::string(text) + " (os error " + std::to_string(code) + ")";
-}
-
-}  // namespace
 
 support::Result<std::filesystem::path> executable_path() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error)
-    return support::Error{os_error(error.value())};
+    return support::Error{posix::errno_text(error.value())};
   return path;
 }
 
@@ -43,7 +34,7 @@ support::Result<std::string> current_directory() {
   std::error_code error;
   auto path = std::filesystem::current_path(error);
   if (error)
-    return support::Error{os_error(error.value())};
+    return support::Error{posix::errno_text(error.value())};
   return path.string();
 }
 
@@ -73,7 +64,7 @@ support::Result<void> spawn_detached_program(const std::filesystem::path& progra
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0)
-    return support::Error{os_error(rc)};
+    return support::Error{posix::errno_text(rc)};
   return {};
 }
 

@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/os_error.h"
+#include "platform/posix/errno_text.h"
 #include "platform/posix/unique_fd.h"
 
 namespace vantorelle::platform {
 namespace {
 
 support::Error system_error(int code) {
-  return support::Error{posix::os_error_text(code)};
+  return support::Error{posix::errno_text(code)};
 }
 
 // Writes all of `bytes`, then closes; gives the errno of the first failure, or 0.

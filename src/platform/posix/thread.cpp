@@ -2,10 +2,10 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <memory>
 
 #include "platform/diagnostics.h"
+#include "platform/posix/errno_text.h"
 #include "support/core/fault.h"
 
 namespace vantorelle::platform {
@@ -27,13 +27,6 @@ void* detached_entry(void* raw) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
   run_with_fault_barrier(start->name, start->body);
   return nullptr;
-}
-
-std::string error_text(int code) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, which may or may not live in `buffer`.
-  const char* text = strerror_r(code, buffer, sizeof buffer);
-  return std::string(text) + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace
@@ -64,7 +57,7 @@ support::Result<void> spawn_detached(std::function<void()> body) {
   int rc = pthread_create(&thread, &attr, detached_entry, start.get());
   pthread_attr_destroy(&attr);
   if (rc != 0)
-    return support::Error{error_text(rc)};
+    return support::Error{posix::errno_text(rc)};
   start.release();  // the thread owns it now
   return {};
 }
@@ -80,7 +73,7 @@ support::Result<bool> run_on_thread_and_join(std::function<void()> body, std::si
     rc = pthread_create(&thread, &attr, thread_entry, &start);
   pthread_attr_destroy(&attr);
   if (rc != 0)
-    return support::Error{error_text(rc)};
+    return support::Error{posix::errno_text(rc)};
   pthread_join(thread, nullptr);
   return start.completed;
 }
