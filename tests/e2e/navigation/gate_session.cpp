@@ -30,7 +30,13 @@ GateSession::GateSession(WebKitWebContext* context, std::set<std::string> refuse
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   framework::gtk::attach_navigation_gate(view_, [this](const std::string& uri) {
     asked_.push_back(uri);
-    return refused_.count(uri) == 0;
+    if (refused_.count(uri) == 0)
+      return true;
+    // Handed to the page while its web process still waits for this answer.
+    const std::string script = "document.documentElement.dataset.refused = '" + uri + "';";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+    return false;
   });
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);

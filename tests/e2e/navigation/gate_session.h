@@ -1,7 +1,9 @@
 #pragma once
 // One web view in a window, wired to the navigation gate the way the GTK backend wires it: the
 // policy question for navigations goes to answer_navigation_action, new-window requests are
-// recorded and refused, and the gate's question is answered from a list of refused addresses.
+// recorded and refused, and the gate's question is answered from a list of refused addresses. Like
+// the shell's hook, a refusal runs a script in the page at once (it marks the page's root element
+// with data-refused).
 
 #include <webkit2/webkit2.h>
 

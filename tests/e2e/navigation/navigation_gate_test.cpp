@@ -250,6 +250,9 @@ TEST_P(NavigationGateScenario, AsksAboutTopLevelNavigationsOnly) {
   if (!scenario.final_location.empty()) {
     EXPECT_EQ(session.evaluate("location.href"), address(scenario.final_location));
   }
+  if (!refused.empty()) {
+    EXPECT_EQ(session.evaluate("document.documentElement.dataset.refused"), refused.back());
+  }
   EXPECT_TRUE(session.failures().empty()) << printable(session.failures());
   if (scenario.until == Until::NewWindow) {
     EXPECT_EQ(session.new_windows(),
@@ -264,6 +267,27 @@ INSTANTIATE_TEST_SUITE_P(Navigations, NavigationGateScenario, ::testing::ValuesI
                              name.push_back(c == '-' ? '_' : c);
                            return name;
                          });
+
+// A web process that ends is replaced on the next load, and its successor is guarded as well.
+TEST(NavigationGateAcrossWebProcesses, AsksAgainAfterTheWebProcessEnded) {
+  GateSession session(world->context, {});
+  session.load(address(case_entry("before-crash")));
+  ASSERT_TRUE(
+      GateSession::run_until([&] { return world->server.saw("GET A /end/before-crash/top"); }));
+  bool terminated = false;
+  g_signal_connect(session.view(), "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
+                                  gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                   &terminated);
+  webkit_web_view_terminate_web_process(session.view());
+  ASSERT_TRUE(GateSession::run_until([&] { return terminated; }));
+  session.load(address(case_entry("after-crash")));
+  ASSERT_TRUE(
+      GateSession::run_until([&] { return world->server.saw("GET A /end/after-crash/top"); }));
+  EXPECT_EQ(session.asked(), addresses({case_entry("before-crash"), "A /dest/before-crash/top",
+                                        case_entry("after-crash"), "A /dest/after-crash/top"}));
+  g_signal_handlers_disconnect_by_data(session.view(), &terminated);
+}
 
 // Without the extension in its web process nothing holds back a top-level load, so the view
 // loads nothing at all.

@@ -1,7 +1,7 @@
 // Scenario pages for the navigation gate tests. Listens on three loopback ports: origin A
 // (127.0.0.1), origin B (localhost, so cross-origin to A) and a port that accepts connections and
 // never answers. Prints the ports as one JSON line, then one line per request it receives:
-// "GET A /path", "POST B /path", and "HANG /path-unknown" for each connection to the silent port.
+// "GET A /path?query", "POST B /path", and "HANG /path" for each request to the silent port.
 'use strict';
 const http = require('http');
 const net = require('net');
@@ -29,7 +29,10 @@ function casePage(name) {
   const A = origin('A'), B = origin('B'), H = origin('H');
   const dest = (tag) => `/dest/${name}/${tag}`;
   switch (name) {
-    case 'main-link': return page(`<a id=l href="${dest('top')}">go</a>`, click('l'));
+    case 'main-link':
+    case 'before-crash':
+    case 'after-crash':
+      return page(`<a id=l href="${dest('top')}">go</a>`, click('l'));
     case 'main-location-href': return page('', `location.href = '${dest('top')}';`);
     case 'main-location-replace': return page('', `location.replace('${dest('top')}');`);
     case 'main-location-assign': return page('', `location.assign('${dest('top')}');`);
@@ -132,7 +135,7 @@ function framePage(name, variant) {
 function handler(which) {
   return (request, response) => {
     const path = new URL(request.url, 'http://x').pathname;
-    say(`${request.method} ${which} ${path}`);
+    say(`${request.method} ${which} ${request.url}`);
     const parts = path.split('/').filter((part) => part !== '');
     let body = null;
     if (parts[0] === 'redirect' && parts.length === 3) {
