@@ -97,9 +97,10 @@ function casePage(name) {
     case 'nested-frame-link': return page(`<iframe src="/frame/${name}/nest-link"></iframe>`);
     case 'frame-unreachable': return page(`<iframe src="${H}/${name}"></iframe>`);
     case 'frame-same-address-as-top':
-      // The frame loads the top page's own address, as does a fetch of the top page.
+      // The frame loads the top page's own address, as do a fetch and a beacon of the top page.
       return page(`<script>if (top === self) { document.write('<iframe src="' + location.pathname +` +
-                  ` '"></iframe>'); fetch(location.href); } else { ${sentinel(name, 'sub')} }</script>`);
+                  ` '"></iframe>'); fetch(location.href); navigator.sendBeacon(location.href, 'x'); }` +
+                  ` else { ${sentinel(name, 'sub')} }</script>`);
     case 'frame-target-top-cross-origin-click':
       return page(`<iframe src="${B}/frame/${name}/click-top"></iframe>`);
     case 'main-about-blank-refused': return page('', `location.href = 'about:blank';`);
