@@ -5,8 +5,8 @@
 namespace vantorelle::support::utf8 {
 namespace {
 
-// The code points of the White_Space property, UTF-8 encoded.
-constexpr std::array<std::string_view, 25> white_space = {
+// The code points of the Unicode White_Space property, UTF-8 encoded.
+constexpr std::array<std::string_view, 25> white_space_code_points = {
     "\t",           "\n",           "\v",           "\f",           "\r",           " ",
     "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
     "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
@@ -14,8 +14,19 @@ constexpr std::array<std::string_view, 25> white_space = {
     "\xE3\x80\x80",
 };
 
-bool strip_prefix(std::string_view& text) {
-  for (auto space : white_space) {
+// Every White_Space code point is ASCII or starts with one of these bytes; most lines start and
+// end with a bracket, so the table is rarely searched.
+bool may_start_white_space(unsigned char byte) {
+  return byte <= 0x20 || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
+}
+bool may_end_white_space(unsigned char byte) {
+  return byte <= 0x20 || byte >= 0x80;
+}
+
+bool strip_one_prefix(std::string_view& text) {
+  if (text.empty() || !may_start_white_space(static_cast<unsigned char>(text.front())))
+    return false;
+  for (auto space : white_space_code_points) {
     if (text.starts_with(space)) {
       text.remove_prefix(space.size());
       return true;
@@ -24,8 +35,10 @@ bool strip_prefix(std::string_view& text) {
   return false;
 }
 
-bool strip_suffix(std::string_view& text) {
-  for (auto space : white_space) {
+bool strip_one_suffix(std::string_view& text) {
+  if (text.empty() || !may_end_white_space(static_cast<unsigned char>(text.back())))
+    return false;
+  for (auto space : white_space_code_points) {
     if (text.ends_with(space)) {
       text.remove_suffix(space.size());
       return true;
@@ -37,9 +50,9 @@ bool strip_suffix(std::string_view& text) {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
-  while (strip_prefix(text)) {
+  while (strip_one_prefix(text)) {
   }
-  while (strip_suffix(text)) {
+  while (strip_one_suffix(text)) {
   }
   return text;
 }

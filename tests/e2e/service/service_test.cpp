@@ -146,15 +146,9 @@ TEST_F(ServiceTest, ClosingTheWindowStopsTheServiceAndTheProgramEndsWithZero) {
   ASSERT_EQ(probe_until(socket, "document.getElementById('ready') !== null", "true", 20s), "true");
   const int service_pid = install.events_named("start").front()["pid"];
 
-  auto listing = run_command({"wmctrl", "-lp"}, x.environment());
-  std::istringstream lines(listing.output);
-  std::string line, id;
-  while (std::getline(lines, line)) {
-    if (line.find(" " + std::to_string(program.pid()) + " ") != std::string::npos)
-      id = line.substr(0, line.find(' '));
-  }
-  ASSERT_FALSE(id.empty()) << listing.output;
-  run_command({"wmctrl", "-i", "-c", id}, x.environment());
+  auto ids = windows_of(x, program.pid());
+  ASSERT_EQ(ids.size(), 1u);
+  run_command({"wmctrl", "-i", "-c", ids[0]}, x.environment());
   auto code = program.wait_for_exit(5s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 0) << program.standard_error();

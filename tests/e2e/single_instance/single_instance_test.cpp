@@ -125,18 +125,9 @@ class SingleInstanceTest : public ::testing::Test {
 
   // The managed top-level windows of `pid`, as X window ids.
   std::vector<long> windows_of(pid_t pid) {
-    auto listing = run_command({"wmctrl", "-lp"}, {{"DISPLAY", x.display()}});
     std::vector<long> ids;
-    std::istringstream lines(listing.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-      std::istringstream fields(line);
-      std::string id, desktop;
-      long owner = 0;
-      fields >> id >> desktop >> owner;
-      if (owner == pid)
-        ids.push_back(std::stol(id, nullptr, 16));
-    }
+    for (const auto& id : testing::windows_of(x, pid))
+      ids.push_back(std::stol(id, nullptr, 16));
     return ids;
   }
 

@@ -24,23 +24,6 @@ std::string probe_path() {
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-// The ids of the managed top-level windows that belong to `pid`.
-std::vector<std::string> windows_of(const XSession& x, pid_t pid) {
-  auto listing = run_command({"wmctrl", "-lp"}, {{"DISPLAY", x.display()}});
-  std::vector<std::string> ids;
-  std::istringstream lines(listing.output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string id, desktop;
-    long owner = 0;
-    fields >> id >> desktop >> owner;
-    if (owner == pid)
-      ids.push_back(id);
-  }
-  return ids;
-}
-
 std::vector<std::string> wait_for_windows(const XSession& x, pid_t pid) {
   for (int i = 0; i < 300; ++i) {
     auto ids = windows_of(x, pid);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -111,6 +112,22 @@ XSession::XSession(bool window_manager) {
   stop(server_);
   stop(bus_);
   throw std::runtime_error("openbox did not start on " + display_);
+}
+
+std::vector<std::string> windows_of(const XSession& x, pid_t pid) {
+  auto listing = run_command({"wmctrl", "-lp"}, x.environment());
+  std::vector<std::string> ids;
+  std::istringstream lines(listing.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string id, desktop;
+    long owner = 0;
+    fields >> id >> desktop >> owner;
+    if (owner == pid)
+      ids.push_back(id);
+  }
+  return ids;
 }
 
 XSession::~XSession() {

@@ -38,4 +38,7 @@ class XSession {
   pid_t window_manager_ = -1;
 };
 
+// The window manager's top-level windows that belong to `pid`, as X window ids ("0x..." text).
+std::vector<std::string> windows_of(const XSession& x, pid_t pid);
+
 }  // namespace vantorelle::testing
