@@ -1,5 +1,5 @@
-#include "config/startup/build_settings.h"
 #include "config/startup/built_in_config.h"
+#include "support/deployment/deployment.h"
 
 namespace vantorelle::config {
 
@@ -7,8 +7,8 @@ nlohmann::json updater_settings() {
   // nlohmann's objects keep their keys sorted, so they are written in byte order; built in that
   // order too.
   nlohmann::json settings = nlohmann::json::object();
-  settings["endpoints"] = nlohmann::json::array({build_settings::update_endpoint});
-  settings["pubkey"] = build_settings::updater_pubkey;
+  settings["endpoints"] = nlohmann::json::array({deployment::update_endpoint});
+  settings["pubkey"] = deployment::updater_pubkey;
   settings["requireSignedVersion"] = true;
   settings["windows"] = nlohmann::json::object({{"installMode", "quiet"}});
   return settings;

@@ -1,13 +1,15 @@
 #include "framework/updater/transport_options.h"
 
+#include "support/deployment/deployment.h"
+
 namespace vantorelle::framework::updater {
 
 TransportOptions default_transport_options() {
   return TransportOptions{
-      VANTORELLE_UPDATER_CA_FILE,
+      deployment::updater_ca_file,
       std::chrono::seconds(60),
       std::uint64_t{16} * 1024 * 1024,
-      std::uint64_t{VANTORELLE_MAX_PACKAGE_BYTES},
+      deployment::max_package_bytes,
   };
 }
 
