@@ -139,7 +139,7 @@ int download_child(char** argv) {
   std::vector<std::uint8_t> kept;
   framework::updater::ResponseHandlers keep;
   keep.on_head = [&](const framework::updater::ResponseHead& head) -> support::Result<bool> {
-    kept = {};
+    std::vector<std::uint8_t>().swap(kept);  // fresh memory each time, as a download has
     kept.reserve(std::stoull(head.content_length.value_or("0")));
     return true;
   };

@@ -5,6 +5,7 @@
 #include "framework/updater/release_signature.h"
 #include "framework/updater/streaming_release_check.h"
 #include "framework/updater/updater.h"
+#include "platform/memory_advice.h"
 
 namespace vantorelle::framework::updater {
 
@@ -54,6 +55,7 @@ support::Result<std::vector<std::uint8_t>> Updater::download(
       // One allocation for the whole package when its size is announced; the digest is then taken
       // beside the transfer, from the buffer.
       package.reserve(static_cast<std::size_t>(*content_length));
+      platform::advise_large_buffer(package.data(), package.capacity());
       if (package.capacity() > 0) {
         check.start_background(package.data());
         hashing_behind = true;

@@ -17,12 +17,14 @@ struct StreamingReleaseCheck::State {
   std::optional<support::minisign::MessageHasher> hasher;
 
   // The worker: it owns `hasher` while it runs. The receiving thread publishes with a plain store
-  // and wakes the worker only when it sleeps, so that a 16 KiB piece costs no system call.
+  // and wakes a sleeping worker only once a batch has gathered: a wake-up per 16 KiB piece costs
+  // more than hashing it.
   std::thread worker;
   const std::uint8_t* base = nullptr;
   std::atomic<std::size_t> published{0};  // bytes at `base` that may be read
   std::atomic<bool> stopping{false};
   std::atomic<bool> sleeping{false};
+  std::size_t announced = 0;  // the receiving thread's: what it last woke the worker for
   std::mutex mutex;
   std::condition_variable wake;
 
@@ -89,16 +91,21 @@ void StreamingReleaseCheck::start_background(const std::uint8_t* buffer) {
     return;
   state_->base = buffer;
   state_->published.store(0);
+  state_->announced = 0;
   state_->stopping.store(false);
   // The worker only hashes; it has nothing that can fail.
   state_->worker = std::thread([state = state_.get()] { state->run_worker(); });
 }
 
 void StreamingReleaseCheck::published(std::size_t total_bytes) {
+  constexpr std::size_t kBatch = 1 << 20;
   if (!state_->worker.joinable())
     return;
   state_->published.store(total_bytes, std::memory_order_seq_cst);
-  state_->nudge();
+  if (total_bytes - state_->announced >= kBatch) {
+    state_->announced = total_bytes;
+    state_->nudge();
+  }
 }
 
 void StreamingReleaseCheck::stop_background() {
