@@ -10,11 +10,11 @@
 
 namespace vantorelle::testing {
 
-StagedInstall::StagedInstall(bool with_runtime) {
+StagedInstall::StagedInstall(bool with_runtime, const std::string& program_name) {
   std::string pattern = (std::filesystem::temp_directory_path() / "vantorelle-install-XXXXXX");
   dir_ = ::mkdtemp(pattern.data());
   namespace fs = std::filesystem;
-  fs::copy_file(build_dir() + "/vantorelle-test", program());
+  fs::copy_file(build_dir() + "/" + program_name, program());
   fs::create_directories(dir_ / "bin");
   fs::copy_file(source_dir() + "/tests/fixtures/services/service.cjs", dir_ / "bin/vantorelle.cjs");
   if (with_runtime) {

@@ -12,7 +12,8 @@ namespace vantorelle::testing {
 
 class StagedInstall {
  public:
-  explicit StagedInstall(bool with_runtime);
+  // `program` names the executable of the build to install ("vantorelle-test" by default).
+  explicit StagedInstall(bool with_runtime, const std::string& program = "vantorelle-test");
   ~StagedInstall();
 
   std::filesystem::path dir() const { return dir_; }
