@@ -1,0 +1,79 @@
+#include "bench_install.h"
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "program_run.h"
+
+namespace vantorelle::bench {
+
+namespace fs = std::filesystem;
+
+BenchInstall::BenchInstall(const fs::path& program, const std::optional<fs::path>& runtime) {
+  std::string pattern = fs::temp_directory_path() / "vantorelle-bench-install-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot make an installation folder");
+  dir_ = pattern;
+  fs::copy_file(program, this->program());
+  const fs::path extensions = program.parent_path() / "web-extensions";
+  if (fs::is_directory(extensions))
+    fs::copy(extensions, dir_ / "web-extensions", fs::copy_options::recursive);
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file(fixture_service(), dir_ / "bin/vantorelle.cjs");
+  if (runtime) {
+    fs::create_directories(dir_ / "runtime");
+    fs::copy_file(*runtime, dir_ / "runtime/node");
+  }
+}
+
+BenchInstall::~BenchInstall() {
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void BenchInstall::clear_log() const {
+  std::error_code ignored;
+  fs::remove(log_file(), ignored);
+}
+
+fs::path fixture_service() {
+  return fs::path(testing::source_dir()) / "tests/fixtures/services/service.cjs";
+}
+
+std::vector<nlohmann::json> read_events(const fs::path& log) {
+  std::ifstream file(log);
+  std::vector<nlohmann::json> events;
+  std::string line;
+  while (std::getline(file, line)) {
+    auto event = nlohmann::json::parse(line, nullptr, false);
+    if (!event.is_discarded())
+      events.push_back(std::move(event));
+  }
+  return events;
+}
+
+std::vector<nlohmann::json> events_named(const fs::path& log, const std::string& name) {
+  std::vector<nlohmann::json> named;
+  for (auto& event : read_events(log)) {
+    if (event.is_object() && event.value("event", "") == name)
+      named.push_back(std::move(event));
+  }
+  return named;
+}
+
+bool wait_for_events(const fs::path& log, const std::string& name, std::size_t count,
+                     int limit_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (events_named(log, name).size() < count) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace vantorelle::bench
