@@ -49,6 +49,20 @@ class NavigationWorld : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new NavigationWorld);
 
+// `entry` with its "{}" replaced by `run`, the name of this run of a scenario.
+std::string in_run(std::string entry, const std::string& run) {
+  for (auto at = entry.find("{}"); at != std::string::npos; at = entry.find("{}", at))
+    entry.replace(at, 2, run);
+  return entry;
+}
+
+// A fresh name for each run of a scenario kind ("main-link~7"), so that no request of an earlier
+// run can be taken for one of this run.
+std::string next_run(const std::string& kind) {
+  static int runs = 0;
+  return kind + "~" + std::to_string(++runs);
+}
+
 // "A /path" (origin and path) or a literal address such as "about:blank".
 std::string address(const std::string& entry) {
   const auto space = entry.find(' ');
@@ -57,10 +71,11 @@ std::string address(const std::string& entry) {
   return world->server.url(entry.substr(0, space), entry.substr(space + 1));
 }
 
-std::vector<std::string> addresses(const std::vector<std::string>& entries) {
+std::vector<std::string> addresses(const std::vector<std::string>& entries,
+                                   const std::string& run) {
   std::vector<std::string> out;
   for (const std::string& entry : entries)
-    out.push_back(address(entry));
+    out.push_back(address(in_run(entry, run)));
   return out;
 }
 
@@ -70,8 +85,9 @@ enum class Until {
   NewWindow,   // a new-window request arrived
 };
 
+// Entries name addresses as "A /dest/{}/top", where "{}" stands for the run name.
 struct Scenario {
-  std::string name;  // the page /case/<name> on origin A
+  std::string name;  // the page /case/<run name> on origin A
   std::vector<std::string> asked;
   Until until = Until::ServerLine;
   std::string line;  // for Until::ServerLine
@@ -84,9 +100,7 @@ void PrintTo(const Scenario& scenario, std::ostream* out) {
   *out << scenario.name;
 }
 
-std::string case_entry(const std::string& name) {
-  return "A /case/" + name;
-}
+const std::string kCase = "A /case/{}";
 
 std::string printable(const std::vector<std::string>& lines) {
   std::string out;
@@ -97,113 +111,91 @@ std::string printable(const std::vector<std::string>& lines) {
 
 // Scenarios whose navigations are all top-level: each is asked about.
 Scenario top_level(const std::string& name, std::vector<std::string> then, std::string line) {
-  std::vector<std::string> asked{case_entry(name)};
+  std::vector<std::string> asked{kCase};
   asked.insert(asked.end(), then.begin(), then.end());
   return {name, asked, Until::ServerLine, std::move(line)};
 }
 
 // Scenarios whose navigation happens in a sub-frame: only the top page itself is asked about.
 Scenario sub_frame(const std::string& name, std::string line) {
-  return {name, {case_entry(name)}, Until::ServerLine, std::move(line)};
+  return {name, {kCase}, Until::ServerLine, std::move(line)};
 }
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> all = [] {
     std::vector<Scenario> list = {
-        top_level("main-link", {"A /dest/main-link/top"}, "GET A /end/main-link/top"),
-        top_level("main-location-href", {"A /dest/main-location-href/top"},
-                  "GET A /end/main-location-href/top"),
-        top_level("main-location-replace", {"A /dest/main-location-replace/top"},
-                  "GET A /end/main-location-replace/top"),
-        top_level("main-location-assign", {"A /dest/main-location-assign/top"},
-                  "GET A /end/main-location-assign/top"),
-        top_level("main-form-get", {"A /dest/main-form-get/top?q=1"},
-                  "GET A /end/main-form-get/top"),
-        top_level("main-form-post", {"A /dest/main-form-post/top"},
-                  "GET A /end/main-form-post/top"),
-        top_level("main-meta-refresh", {"A /dest/main-meta-refresh/top"},
-                  "GET A /end/main-meta-refresh/top"),
-        top_level("main-redirect", {"A /redirect/main-redirect/top", "A /dest/main-redirect/top"},
-                  "GET A /end/main-redirect/top"),
-        top_level("main-history-back",
-                  {"A /frame/main-history-back/back", case_entry("main-history-back")},
-                  "GET A /end/main-history-back/back"),
-        top_level("main-unreachable", {"H /main-unreachable"}, "HANG /main-unreachable"),
-        top_level("frame-target-top", {"A /dest/frame-target-top/top"},
-                  "GET A /end/frame-target-top/top"),
-        top_level("frame-target-parent", {"A /dest/frame-target-parent/top"},
-                  "GET A /end/frame-target-parent/top"),
-        sub_frame("frame-link-same-origin", "GET A /end/frame-link-same-origin/sub"),
-        sub_frame("frame-link-cross-origin", "GET B /end/frame-link-cross-origin/sub"),
-        sub_frame("frame-src-change", "GET A /end/frame-src-change/sub"),
-        sub_frame("frame-window-location", "GET A /end/frame-window-location/sub"),
-        sub_frame("frame-named-target", "GET A /end/frame-named-target/sub"),
-        sub_frame("frame-form-post-target", "GET A /end/frame-form-post-target/sub"),
-        sub_frame("nested-frame-target-parent", "GET A /end/nested-frame-target-parent/sub"),
-        sub_frame("frame-meta-refresh", "GET A /end/frame-meta-refresh/sub"),
-        sub_frame("frame-redirect", "GET A /end/frame-redirect/sub"),
-        sub_frame("frame-redirect-cross-origin", "GET B /end/frame-redirect-cross-origin/sub"),
-        sub_frame("frame-history-back", "GET A /end/frame-history-back/sub"),
-        sub_frame("frame-srcdoc", "GET A /end/frame-srcdoc/sub"),
-        sub_frame("frame-about-blank", "GET A /end/frame-about-blank/sub"),
-        sub_frame("frame-data-url", "GET A /end/frame-data-url/sub"),
-        sub_frame("nested-frame-link", "GET A /end/nested-frame-link/sub"),
-        sub_frame("frame-unreachable", "HANG /frame-unreachable"),
-        sub_frame("frame-same-address-as-top", "GET A /end/frame-same-address-as-top/sub"),
+        top_level("main-link", {"A /dest/{}/top"}, "GET A /end/{}/top"),
+        top_level("main-location-href", {"A /dest/{}/top"}, "GET A /end/{}/top"),
+        top_level("main-location-replace", {"A /dest/{}/top"}, "GET A /end/{}/top"),
+        top_level("main-location-assign", {"A /dest/{}/top"}, "GET A /end/{}/top"),
+        top_level("main-form-get", {"A /dest/{}/top?q=1"}, "GET A /end/{}/top"),
+        top_level("main-form-post", {"A /dest/{}/top"}, "GET A /end/{}/top"),
+        top_level("main-meta-refresh", {"A /dest/{}/top"}, "GET A /end/{}/top"),
+        top_level("main-redirect", {"A /redirect/{}/top", "A /dest/{}/top"}, "GET A /end/{}/top"),
+        top_level("main-history-back", {"A /frame/{}/back", kCase}, "GET A /end/{}/back"),
+        top_level("main-unreachable", {"H /{}"}, "HANG /{}"),
+        top_level("frame-target-top", {"A /dest/{}/top"}, "GET A /end/{}/top"),
+        top_level("frame-target-parent", {"A /dest/{}/top"}, "GET A /end/{}/top"),
+        sub_frame("frame-link-same-origin", "GET A /end/{}/sub"),
+        sub_frame("frame-link-cross-origin", "GET B /end/{}/sub"),
+        sub_frame("frame-src-change", "GET A /end/{}/sub"),
+        sub_frame("frame-window-location", "GET A /end/{}/sub"),
+        sub_frame("frame-named-target", "GET A /end/{}/sub"),
+        sub_frame("frame-form-post-target", "GET A /end/{}/sub"),
+        sub_frame("nested-frame-target-parent", "GET A /end/{}/sub"),
+        sub_frame("frame-meta-refresh", "GET A /end/{}/sub"),
+        sub_frame("frame-redirect", "GET A /end/{}/sub"),
+        sub_frame("frame-redirect-cross-origin", "GET B /end/{}/sub"),
+        sub_frame("frame-history-back", "GET A /end/{}/sub"),
+        sub_frame("frame-srcdoc", "GET A /end/{}/sub"),
+        sub_frame("frame-about-blank", "GET A /end/{}/sub"),
+        sub_frame("frame-data-url", "GET A /end/{}/sub"),
+        sub_frame("nested-frame-link", "GET A /end/{}/sub"),
+        sub_frame("frame-unreachable", "HANG /{}"),
+        sub_frame("frame-same-address-as-top", "GET A /end/{}/sub"),
     };
     // An "about:" page makes no request; its start in the main frame is held back all the same.
-    list.push_back({"main-about-blank",
-                    {case_entry("main-about-blank"), "about:blank"},
-                    Until::Questions,
-                    {},
-                    {},
-                    {},
-                    "about:blank"});
+    list.push_back(
+        {"main-about-blank", {kCase, "about:blank"}, Until::Questions, {}, {}, {}, "about:blank"});
     // Refused top-level navigations: nothing of them reaches the server, the page stays.
     list.push_back({"main-refused-link",
-                    {case_entry("main-refused-link"), "A /dest/main-refused-link/top"},
+                    {kCase, "A /dest/{}/top"},
                     Until::Questions,
                     {},
-                    {"A /dest/main-refused-link/top"},
+                    {"A /dest/{}/top"},
                     {},
-                    case_entry("main-refused-link")});
+                    kCase});
     list.push_back({"main-refused-post",
-                    {case_entry("main-refused-post"), "A /dest/main-refused-post/top"},
+                    {kCase, "A /dest/{}/top"},
                     Until::Questions,
                     {},
-                    {"A /dest/main-refused-post/top"},
+                    {"A /dest/{}/top"},
                     {},
-                    case_entry("main-refused-post")});
+                    kCase});
     list.push_back({"main-refused-redirect",
-                    {case_entry("main-refused-redirect"), "A /redirect/main-refused-redirect/top",
-                     "A /dest/main-refused-redirect/top"},
+                    {kCase, "A /redirect/{}/top", "A /dest/{}/top"},
                     Until::Questions,
                     {},
-                    {"A /dest/main-refused-redirect/top"},
+                    {"A /dest/{}/top"},
                     {},
-                    case_entry("main-refused-redirect")});
+                    kCase});
     list.push_back({"main-about-blank-refused",
-                    {case_entry("main-about-blank-refused"), "about:blank"},
+                    {kCase, "about:blank"},
                     Until::Questions,
                     {},
                     {"about:blank"},
                     {},
-                    case_entry("main-about-blank-refused")});
+                    kCase});
     // A cross-origin frame may navigate the top only with a real click.
     list.push_back({"frame-target-top-cross-origin-click",
-                    {case_entry("frame-target-top-cross-origin-click"),
-                     "A /dest/frame-target-top-cross-origin-click/top"},
+                    {kCase, "A /dest/{}/top"},
                     Until::ServerLine,
-                    "GET A /end/frame-target-top-cross-origin-click/top",
+                    "GET A /end/{}/top",
                     {},
-                    "GET B /end/frame-target-top-cross-origin-click/ready"});
+                    "GET B /end/{}/ready"});
     // A new window never reaches the gate (the backend hands it to the hook itself).
-    list.push_back({"main-new-window-click",
-                    {case_entry("main-new-window-click")},
-                    Until::NewWindow,
-                    {},
-                    {},
-                    "GET A /end/main-new-window-click/ready"});
+    list.push_back(
+        {"main-new-window-click", {kCase}, Until::NewWindow, {}, {}, "GET A /end/{}/ready"});
     return list;
   }();
   return all;
@@ -213,20 +205,24 @@ class NavigationGateScenario : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(NavigationGateScenario, AsksAboutTopLevelNavigationsOnly) {
   const Scenario& scenario = GetParam();
-  const std::vector<std::string> expected = addresses(scenario.asked);
-  const std::vector<std::string> refused = addresses(scenario.refused);
+  const std::string run = next_run(scenario.name);
+  const std::vector<std::string> expected = addresses(scenario.asked, run);
+  const std::vector<std::string> refused = addresses(scenario.refused, run);
   GateSession session(world->context, std::set<std::string>(refused.begin(), refused.end()));
-  session.load(address(case_entry(scenario.name)));
+  const std::size_t from = world->server.mark();
+  session.load(address(in_run(kCase, run)));
 
   if (!scenario.click_after.empty()) {
-    ASSERT_TRUE(GateSession::run_until([&] { return world->server.saw(scenario.click_after); }))
-        << "the page never got ready" << printable(world->server.lines());
+    ASSERT_TRUE(GateSession::run_until([&] {
+      return world->server.saw(in_run(scenario.click_after, run), from);
+    })) << "the page never got ready"
+        << printable(world->server.lines_since(from));
     session.click(200, 150);
   }
   const bool over = GateSession::run_until([&] {
     switch (scenario.until) {
       case Until::ServerLine:
-        return world->server.saw(scenario.line);
+        return world->server.saw(in_run(scenario.line, run), from);
       case Until::Questions:
         return session.asked().size() >= expected.size();
       case Until::NewWindow:
@@ -235,20 +231,21 @@ TEST_P(NavigationGateScenario, AsksAboutTopLevelNavigationsOnly) {
     return false;
   });
   ASSERT_TRUE(over) << "the scenario did not end; asked:" << printable(session.asked())
-                    << "\nserver:" << printable(world->server.lines());
+                    << "\nserver:" << printable(world->server.lines_since(from));
 
-  EXPECT_EQ(session.asked(), expected);
-  for (const std::string& entry : scenario.refused) {
+  EXPECT_EQ(session.asked(), expected) << "server:" << printable(world->server.lines_since(from));
+  for (const std::string& refused_entry : scenario.refused) {
+    const std::string entry = in_run(refused_entry, run);
     const auto space = entry.find(' ');
     if (space == std::string::npos)
       continue;
     const std::string origin = entry.substr(0, space);
     const std::string path = entry.substr(space + 1);
-    EXPECT_FALSE(world->server.saw("GET " + origin + " " + path)) << path;
-    EXPECT_FALSE(world->server.saw("POST " + origin + " " + path)) << path;
+    EXPECT_FALSE(world->server.saw("GET " + origin + " " + path, from)) << path;
+    EXPECT_FALSE(world->server.saw("POST " + origin + " " + path, from)) << path;
   }
   if (!scenario.final_location.empty()) {
-    EXPECT_EQ(session.evaluate("location.href"), address(scenario.final_location));
+    EXPECT_EQ(session.evaluate("location.href"), address(in_run(scenario.final_location, run)));
   }
   if (!refused.empty()) {
     EXPECT_EQ(session.evaluate("document.documentElement.dataset.refused"), refused.back());
@@ -256,7 +253,7 @@ TEST_P(NavigationGateScenario, AsksAboutTopLevelNavigationsOnly) {
   EXPECT_TRUE(session.failures().empty()) << printable(session.failures());
   if (scenario.until == Until::NewWindow) {
     EXPECT_EQ(session.new_windows(),
-              std::vector<std::string>{address("A /dest/main-new-window-click/top")});
+              std::vector<std::string>{address(in_run("A /dest/{}/top", run))});
   }
 }
 
@@ -270,10 +267,13 @@ INSTANTIATE_TEST_SUITE_P(Navigations, NavigationGateScenario, ::testing::ValuesI
 
 // A web process that ends is replaced on the next load, and its successor is guarded as well.
 TEST(NavigationGateAcrossWebProcesses, AsksAgainAfterTheWebProcessEnded) {
+  const std::string before = next_run("main-link");
+  const std::string after = next_run("main-link");
   GateSession session(world->context, {});
-  session.load(address(case_entry("before-crash")));
-  ASSERT_TRUE(
-      GateSession::run_until([&] { return world->server.saw("GET A /end/before-crash/top"); }));
+  const std::size_t from = world->server.mark();
+  session.load(address(in_run(kCase, before)));
+  ASSERT_TRUE(GateSession::run_until(
+      [&] { return world->server.saw(in_run("GET A /end/{}/top", before), from); }));
   bool terminated = false;
   g_signal_connect(session.view(), "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
@@ -281,11 +281,13 @@ TEST(NavigationGateAcrossWebProcesses, AsksAgainAfterTheWebProcessEnded) {
                    &terminated);
   webkit_web_view_terminate_web_process(session.view());
   ASSERT_TRUE(GateSession::run_until([&] { return terminated; }));
-  session.load(address(case_entry("after-crash")));
-  ASSERT_TRUE(
-      GateSession::run_until([&] { return world->server.saw("GET A /end/after-crash/top"); }));
-  EXPECT_EQ(session.asked(), addresses({case_entry("before-crash"), "A /dest/before-crash/top",
-                                        case_entry("after-crash"), "A /dest/after-crash/top"}));
+  session.load(address(in_run(kCase, after)));
+  ASSERT_TRUE(GateSession::run_until(
+      [&] { return world->server.saw(in_run("GET A /end/{}/top", after), from); }));
+  std::vector<std::string> expected = addresses({kCase, "A /dest/{}/top"}, before);
+  for (const std::string& entry : addresses({kCase, "A /dest/{}/top"}, after))
+    expected.push_back(entry);
+  EXPECT_EQ(session.asked(), expected);
   g_signal_handlers_disconnect_by_data(session.view(), &terminated);
 }
 
@@ -295,10 +297,12 @@ TEST(NavigationGateWithoutExtension, RefusesEveryNavigation) {
   WebKitWebContext* bare = webkit_web_context_new();
   {
     GateSession session(bare, {});
-    session.load(address("A /case/unguarded"));
+    const std::size_t from = world->server.mark();
+    const std::string run = next_run("main-link");
+    session.load(address(in_run(kCase, run)));
     ASSERT_TRUE(GateSession::run_until([&] { return session.unguarded_decisions() > 0; }));
     EXPECT_TRUE(session.asked().empty());
-    EXPECT_FALSE(world->server.saw("GET A /case/unguarded"));
+    EXPECT_FALSE(world->server.saw(in_run("GET A /case/{}", run), from));
   }
   g_object_unref(bare);
 }

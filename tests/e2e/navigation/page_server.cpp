@@ -82,8 +82,21 @@ std::string PageServer::url(const std::string& origin, const std::string& path) 
   return "http://127.0.0.1:" + std::to_string(port_hang_) + path;
 }
 
-bool PageServer::saw(const std::string& line) const {
-  return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+bool PageServer::saw(const std::string& line, std::size_t from) const {
+  if (from >= lines_.size())
+    return false;
+  return std::find(lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end(), line) !=
+         lines_.end();
+}
+
+}  // namespace vantorelle::testing
+
+namespace vantorelle::testing {
+
+std::vector<std::string> PageServer::lines_since(std::size_t from) const {
+  if (from >= lines_.size())
+    return {};
+  return {lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end()};
 }
 
 }  // namespace vantorelle::testing

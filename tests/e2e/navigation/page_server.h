@@ -19,10 +19,12 @@ class PageServer {
   // The address of `path` on origin "A" (127.0.0.1), "B" (localhost) or "H" (never answers).
   std::string url(const std::string& origin, const std::string& path) const;
 
-  // True once the server printed `line` ("GET A /path", "HANG /path"). Lines arrive through the
-  // main loop.
-  bool saw(const std::string& line) const;
-  const std::vector<std::string>& lines() const { return lines_; }
+  // True once the server printed `line` ("GET A /path?query", "HANG /path") as its line number
+  // `from` or later. Lines arrive through the main loop.
+  bool saw(const std::string& line, std::size_t from = 0) const;
+  // The number of the next line, for saw().
+  std::size_t mark() const { return lines_.size(); }
+  std::vector<std::string> lines_since(std::size_t from) const;
 
  private:
   static gboolean on_output(GIOChannel* channel, GIOCondition condition, gpointer self);

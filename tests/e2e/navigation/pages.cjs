@@ -24,15 +24,17 @@ const sentinel = (name, tag) => `new Image().src = '/end/${name}/${tag}';`;
 const bigLink = (href, target) =>
   `<a id=l href="${href}" target="${target}" style="display:block;width:400px;height:300px">go</a>`;
 
+// The kind of scenario a run name stands for: "main-link~3" is the third run of "main-link". Every
+// address of a run carries the run name, so nothing a browser cache learned from an earlier run
+// (WebKit preloads sub-resources it has seen on earlier loads) can stand in for this run's requests.
+const kindOf = (name) => name.split('~')[0];
+
 // The top page of each scenario: /case/<name>.
 function casePage(name) {
   const A = origin('A'), B = origin('B'), H = origin('H');
   const dest = (tag) => `/dest/${name}/${tag}`;
-  switch (name) {
-    case 'main-link':
-    case 'before-crash':
-    case 'after-crash':
-      return page(`<a id=l href="${dest('top')}">go</a>`, click('l'));
+  switch (kindOf(name)) {
+    case 'main-link': return page(`<a id=l href="${dest('top')}">go</a>`, click('l'));
     case 'main-location-href': return page('', `location.href = '${dest('top')}';`);
     case 'main-location-replace': return page('', `location.replace('${dest('top')}');`);
     case 'main-location-assign': return page('', `location.assign('${dest('top')}');`);
