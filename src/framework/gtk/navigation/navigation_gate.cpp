@@ -62,7 +62,8 @@ void free_watch(gpointer data, GClosure*) {
   delete static_cast<ResourceWatch*>(data);
 }
 
-// The last handler of a resource to go: the load is over for the ledger too.
+// Runs when the resource object goes away: its load is over for the ledger too, even when it never
+// reported finishing or failing.
 void end_watch(gpointer data, GClosure*) {
   auto* watch = static_cast<ResourceWatch*>(data);
   if (auto gate = watch->gate.lock())
