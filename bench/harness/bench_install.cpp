@@ -76,4 +76,18 @@ bool wait_for_events(const fs::path& log, const std::string& name, std::size_t c
   return true;
 }
 
+std::optional<nlohmann::json> wait_for_event(
+    const fs::path& log, const std::function<bool(const nlohmann::json&)>& match, int limit_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  while (true) {
+    for (auto& event : read_events(log)) {
+      if (match(event))
+        return std::move(event);
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace vantorelle::bench

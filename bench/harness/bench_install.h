@@ -4,6 +4,7 @@
 // "bin/vantorelle.cjs" and, when given, a runtime as "runtime/node".
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,5 +40,10 @@ std::vector<nlohmann::json> events_named(const std::filesystem::path& log, const
 // Waits until `log` holds at least `count` events named `name`; false after `limit_ms`.
 bool wait_for_events(const std::filesystem::path& log, const std::string& name, std::size_t count,
                      int limit_ms);
+// Waits until `log` holds an event that `match` accepts, and gives the first such event; nothing
+// after `limit_ms`.
+std::optional<nlohmann::json> wait_for_event(
+    const std::filesystem::path& log, const std::function<bool(const nlohmann::json&)>& match,
+    int limit_ms);
 
 }  // namespace vantorelle::bench

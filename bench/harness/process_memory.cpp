@@ -80,6 +80,26 @@ std::optional<long> pss_kib(pid_t pid) {
   return kib_field("/proc/" + std::to_string(pid) + "/smaps_rollup", "Pss:");
 }
 
+std::vector<TreeProcess> children_of(pid_t pid) {
+  std::vector<TreeProcess> children;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = ::opendir(tasks.c_str());
+  if (folder == nullptr)
+    return children;
+  while (dirent* entry = ::readdir(folder)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    std::ifstream file(tasks + "/" + entry->d_name + "/children");
+    long child = 0;
+    while (file >> child) {
+      if (auto stat = read_stat(static_cast<pid_t>(child)))
+        children.push_back({static_cast<pid_t>(child), stat->command});
+    }
+  }
+  ::closedir(folder);
+  return children;
+}
+
 std::vector<TreeProcess> process_tree_without(pid_t pid, const std::string& skipped) {
   const auto processes = all_processes();
   std::vector<TreeProcess> tree;

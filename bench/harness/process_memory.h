@@ -19,6 +19,8 @@ struct TreeProcess {
   std::string command;  // the kernel's command name
 };
 
+// The children of `pid` (of any of its threads), from /proc/PID/task/*/children.
+std::vector<TreeProcess> children_of(pid_t pid);
 // `pid` and all its descendants, `pid` first.
 std::vector<TreeProcess> process_tree(pid_t pid);
 // The processes of `pid`'s tree, leaving out each process named `skipped` and its descendants.

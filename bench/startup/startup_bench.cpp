@@ -35,6 +35,7 @@ struct Program {
 };
 
 struct Sample {
+  double engine_ms = 0;    // the web engine's first web process is started
   double mapped_ms = 0;    // the window is viewable
   double painted_ms = 0;   // it shows the page's background
   double peak_rss_mb = 0;  // main process, VmHWM
@@ -45,6 +46,14 @@ struct Sample {
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool started_web_process(pid_t pid) {
+  for (const auto& child : children_of(pid)) {
+    if (child.command == "WebKitWebProces")  // the kernel keeps 15 characters
+      return true;
+  }
+  return false;
 }
 
 double kib_to_mb(long kib) {
@@ -64,7 +73,12 @@ class Bench {
     testing::ProgramRun run({program.argv, environment, {}, {}});
     Sample sample;
     bool mapped = false;
+    bool engine = false;
     while (true) {
+      if (!engine && started_web_process(run.pid())) {
+        sample.engine_ms = ms_since(start);
+        engine = true;
+      }
       const WindowState state = watch_.look(run.pid());
       if (state != WindowState::Absent && !mapped) {
         sample.mapped_ms = ms_since(start);
@@ -105,8 +119,9 @@ class Bench {
 };
 
 struct Samples {
-  std::vector<double> mapped, painted, rss, pss, service;
+  std::vector<double> engine, mapped, painted, rss, pss, service;
   void add(const Sample& s) {
+    engine.push_back(s.engine_ms);
     mapped.push_back(s.mapped_ms);
     painted.push_back(s.painted_ms);
     rss.push_back(s.peak_rss_mb);
@@ -163,6 +178,9 @@ int run(int runs, int settle_ms) {
       summarize(shell_samples.pss).median - summarize(bare_samples.pss).median;
   std::printf("\n%d runs each, medians (min..max); MB = 10^6 bytes\n", runs);
   std::printf("%-34s %-24s %-24s %s\n", "", "vantorelle", "bare_webkit", "vantorelle vs bare");
+  row("web process started (ms)", shell_samples.engine, bare_samples.engine, 1,
+      fixed(summarize(shell_samples.engine).median / summarize(bare_samples.engine).median, 3) +
+          "x");
   row("window viewable (ms)", shell_samples.mapped, bare_samples.mapped, 1,
       fixed(summarize(shell_samples.mapped).median / summarize(bare_samples.mapped).median, 3) +
           "x");
