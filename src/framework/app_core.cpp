@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "framework/asset_protocol.h"
+#include "framework/core_plugins.h"
+#include "framework/page_bridge.h"
 #include "platform/thread.h"
 #include "support/core/fault.h"
 #include "support/core/fault_switch.h"
@@ -24,6 +26,11 @@ support::Result<void> AppCore::build(StartupContext context) {
   main_thread_ = std::this_thread::get_id();
   context_ = std::move(context);
   backend_->set_wake_handler([this] { drain_posted(); });
+
+  // The framework's own plug-ins come before the program's.
+  std::vector<Plugin> core = make_core_plugins();
+  plugins.insert(plugins.begin(), std::make_move_iterator(core.begin()),
+                 std::make_move_iterator(core.end()));
 
   // The plug-ins first: a second copy of a single-instance program hands over and ends here, before
   // it needs a display.
@@ -47,6 +54,12 @@ support::Result<void> AppCore::build(StartupContext context) {
   }
   if (context_->assets)
     context_->assets->setup();
+  if (auto key = make_invocation_key(); key) {
+    invocation_key_ = std::move(*key);
+  } else {
+    return support::Error{"cannot make the invocation key: " + key.message()};
+  }
+  backend_->set_page_bridge(make_page_bridge(invocation_key_));
   return {};
 }
 
@@ -92,6 +105,10 @@ void AppCore::ready() {
       guard_main([&] { page_loaded(label, uri, event); });
     };
     events.on_closed = [this, label] { guard_main([&] { window_closed(label); }); };
+    events.on_bridge_message = [this, label](const std::string& uri, const std::string& message,
+                                             std::function<void(const std::string&)> reply) {
+      guard_main([&] { page_message(label, uri, message, reply); });
+    };
     {
       std::lock_guard lock(windows_mutex_);
       windows_.insert(label);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/access/call_decision.h"
+#include "framework/access/invocation_key.h"
 #include "framework/backend.h"
 #include "framework/builder.h"
 #include "framework/context.h"
@@ -64,6 +66,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::string start_url(const WindowSettings& settings) const;
   std::optional<AssetResponse> serve_asset(const std::string& path) const;
   void restart_now();
+  // Page-to-host calls (page_calls.cpp).
+  void page_message(const std::string& label, const std::string& uri, const std::string& text,
+                    const std::function<void(const std::string&)>& reply);
+  support::Result<nlohmann::json> run_call(const std::string& label, const CallVerdict& verdict,
+                                           const nlohmann::json& args);
 
   std::unique_ptr<Backend> backend_;
   std::shared_ptr<ProcessControl> process_;
@@ -83,6 +90,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   bool restart_requested_ = false;
   bool quit_posted_ = false;
   std::once_flag cleanup_once_;
+
+  InvocationKey invocation_key_ = InvocationKey::from_text("");  // made when the app is built
 };
 
 }  // namespace vantorelle::framework

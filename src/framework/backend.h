@@ -29,6 +29,33 @@ struct WindowEvents {
   std::function<void(const std::string& uri, PageLoadEvent event)> on_page_load;
   // The window was closed and is gone.
   std::function<void()> on_closed;
+  // A message from the page-to-host bridge, with the web view's address when it arrived; `reply`
+  // evaluates a script in the bridge's world of the web view's current page.
+  std::function<void(const std::string& uri, const std::string& message,
+                     std::function<void(const std::string& script)> reply)>
+      on_bridge_message;
+};
+
+// The page-to-host bridge as a backend carries it: `script` goes, at document start, into the top
+// frame of the pages whose address matches `allowed_urls`, in the isolated script world `world`,
+// where the message handler `handler` is registered. The backend only carries messages.
+struct PageBridge {
+  std::string world;
+  std::string handler;
+  std::string script;
+  std::vector<std::string> allowed_urls;
+};
+
+// What a backend can tell about one of its windows.
+struct WindowState {
+  std::string title;
+  bool visible = false;
+  bool focused = false;
+  bool maximized = false;
+  bool minimized = false;
+  std::uint32_t inner_width = 0;  // the web view's size, in physical pixels
+  std::uint32_t inner_height = 0;
+  double scale_factor = 1.0;
 };
 
 struct AssetProtocol {
@@ -70,6 +97,19 @@ class Backend {
   virtual void set_wake_handler(std::function<void()> on_wake) = 0;
 
   virtual void watch_readable(int fd, std::function<bool()> on_ready) = 0;
+
+  // The bridge for the windows created after this call. A backend without one offers pages no
+  // calls.
+  virtual void set_page_bridge(PageBridge /*bridge*/) {}
+  // Like evaluate_script_for_result, in the isolated world `world`.
+  virtual void evaluate_script_in_world_for_result(
+      const std::string& /*label*/, const std::string& /*world*/, const std::string& /*script*/,
+      std::function<void(support::Result<std::string>)> done) {
+    done(support::Error{"script worlds are not supported"});
+  }
+  virtual std::optional<WindowState> window_state(const std::string& /*label*/) {
+    return std::nullopt;
+  }
 };
 
 // The backend of this platform.

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/access/access_authority.h"
 #include "framework/assets.h"
 #include "framework/window_settings.h"
 #include "support/semver/version.h"
@@ -49,6 +50,8 @@ struct StartupContext {
   PackageDetails package;
   std::optional<Image> default_window_icon;
   std::unique_ptr<Assets> assets;
+  // Decides which commands pages may call; without one, pages may call none.
+  std::shared_ptr<const AccessAuthority> access;
 };
 
 }  // namespace vantorelle::framework

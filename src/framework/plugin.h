@@ -3,7 +3,10 @@
 // application is built, may police navigations, see run events and clean up at exit.
 
 #include <functional>
+#include <map>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "framework/application_handle.h"
 #include "framework/run_event.h"
@@ -20,6 +23,11 @@ struct Webview {
 
 using NavigationHook = std::function<bool(const Webview&, const support::url::Url&)>;
 
+// A command pages may call as "plugin:<plug-in>|<name>", once the grants allow it. Runs on the main
+// thread with the call's arguments; its value or error goes back to the page.
+using CommandHandler = std::function<support::Result<nlohmann::json>(
+    const ApplicationHandle&, const Webview&, const nlohmann::json& args)>;
+
 struct Plugin {
   std::string name;
   // Runs once while the application is built, before any window exists. An error fails the build.
@@ -31,6 +39,8 @@ struct Plugin {
   // Part of the exit clean-up: runs once, after the exit event, before the process ends or
   // restarts.
   std::function<void()> on_cleanup;
+  // The plug-in's commands by name.
+  std::map<std::string, CommandHandler> commands;
 };
 
 class PluginBuilder {

@@ -1,6 +1,7 @@
 #include "framework/window.h"
 
 #include "framework/app_core.h"
+#include "framework/page_bridge.h"
 
 namespace vantorelle::framework {
 
@@ -36,6 +37,20 @@ void Window::evaluate(std::string script,
                 Backend& backend, const std::string& label) mutable {
               backend.evaluate_script_for_result(
                   label, script, [core, done = std::move(done)](support::Result<std::string> r) {
+                    core->guard_main([&] { done(std::move(r)); });
+                  });
+            });
+}
+
+void Window::evaluate_in_bridge_world(
+    std::string script, std::function<void(support::Result<std::string>)> done) const {
+  auto core = core_;
+  on_window(core_, label_,
+            [core, script = std::move(script), done = std::move(done)](
+                Backend& backend, const std::string& label) mutable {
+              backend.evaluate_script_in_world_for_result(
+                  label, std::string(bridge_world), script,
+                  [core, done = std::move(done)](support::Result<std::string> r) {
                     core->guard_main([&] { done(std::move(r)); });
                   });
             });

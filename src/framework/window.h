@@ -23,6 +23,10 @@ class Window {
   // Evaluates `script` and hands its result, as JSON text, to `done` on the main thread. For
   // diagnostics and tests; the program's own scripts never wait for a result.
   void evaluate(std::string script, std::function<void(support::Result<std::string>)> done) const;
+  // The same in the page-to-host bridge's isolated world of the current page, where no page
+  // script runs. For tests of the bridge.
+  void evaluate_in_bridge_world(std::string script,
+                                std::function<void(support::Result<std::string>)> done) const;
   void unminimize() const;
   void show() const;
   void set_focus() const;

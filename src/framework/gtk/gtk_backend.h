@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/backend.h"
@@ -35,6 +36,13 @@ class GtkBackend final : public Backend {
   void set_wake_handler(std::function<void()> on_wake) override { on_wake_ = std::move(on_wake); }
   void watch_readable(int fd, std::function<bool()> on_ready) override;
 
+  // The page-to-host bridge (bridge.cpp) and window questions (window_state.cpp).
+  void set_page_bridge(PageBridge bridge) override { bridge_ = std::move(bridge); }
+  void evaluate_script_in_world_for_result(
+      const std::string& label, const std::string& world, const std::string& script,
+      std::function<void(support::Result<std::string>)> done) override;
+  std::optional<WindowState> window_state(const std::string& label) override;
+
   // One window and its web view, as the signal handlers see them.
   struct WindowRecord {
     GtkBackend* backend = nullptr;
@@ -44,6 +52,8 @@ class GtkBackend final : public Backend {
     WindowEvents events;
     // A restore was asked for and the window manager has not confirmed it yet.
     bool restore_requested = false;
+    // The page-to-host bridge's world; empty without a bridge.
+    std::string bridge_world;
   };
 
  private:
@@ -54,6 +64,7 @@ class GtkBackend final : public Backend {
   std::map<std::string, std::unique_ptr<WindowRecord>> windows_;
   std::function<void()> on_wake_;
   std::function<void()> on_start_;
+  std::optional<PageBridge> bridge_;
 };
 
 }  // namespace vantorelle::framework::gtk

@@ -1,5 +1,6 @@
 #include "framework/gtk/window_signals.h"
 
+#include "framework/gtk/bridge.h"
 #include "framework/gtk/navigation_policy.h"
 
 namespace vantorelle::framework::gtk {
@@ -52,6 +53,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   Record* record = destroyed->record;
   g_signal_handlers_disconnect_by_data(record->view, record);
   g_signal_handlers_disconnect_by_data(record->window, record);
+  detach_bridge(*record);
   auto callback = std::move(destroyed->callback);
   std::string label = record->label;
   callback(label);  // the record is gone after this
