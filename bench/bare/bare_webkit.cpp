@@ -3,9 +3,10 @@
 // "app" scheme and host, from a web context of its own as the shell makes one.
 //
 //   bare_webkit                                   the loading page, until the window is closed
-//   bare_webkit --navigate URL [--after-ms N]     N ms (default 1500) after the loading page has
-//                                                 loaded, prints {"navigate":T} on standard output
-//                                                 (T: the monotonic clock in ns) and loads URL
+//   bare_webkit --navigate URL [--after-ms N] [--by-script]
+//       N ms (default 1500) after the loading page has loaded, prints {"navigate":T} on standard
+//       output (T: the monotonic clock in ns) and loads URL; with --by-script, the loading page's
+//       script replaces its location by URL instead, as the shell has it do
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -27,6 +28,7 @@ constexpr const char* start_address = "app://app.invalid/index.html";
 struct Options {
   std::string navigate;  // empty: stay on the loading page
   guint after_ms = 1500;
+  bool by_script = false;
 };
 
 struct App {
@@ -67,13 +69,38 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   g_bytes_unref(bytes);
 }
 
+// `text` as a JavaScript string literal.
+std::string string_literal(const std::string& text) {
+  std::string literal = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\' || c < 0x20 || c == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      literal += escape;
+    } else {
+      literal += static_cast<char>(c);
+    }
+  }
+  return literal + "\"";
+}
+
 gboolean navigate_now(gpointer data) {
   auto* app = static_cast<App*>(data);
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   std::printf("{\"navigate\":%lld}\n",
               static_cast<long long>(std::chrono::nanoseconds(now).count()));
   std::fflush(stdout);
-  webkit_web_view_load_uri(app->view, app->options.navigate.c_str());
+  if (app->options.by_script) {
+    // The shell's own script: it moves only to another origin.
+    const std::string literal = string_literal(app->options.navigate);
+    const std::string script = "if (location.origin !== new URL(" + literal +
+                               ").origin) location.replace(" + literal + ");";
+    webkit_web_view_evaluate_javascript(app->view, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  } else {
+    webkit_web_view_load_uri(app->view, app->options.navigate.c_str());
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -90,6 +117,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     const std::string_view arg = argv[i];
     if (arg == "--navigate" && i + 1 < argc) {
       options.navigate = argv[++i];
+    } else if (arg == "--by-script") {
+      options.by_script = true;
     } else if (arg == "--after-ms" && i + 1 < argc) {
       options.after_ms = static_cast<guint>(std::strtoul(argv[++i], nullptr, 10));
     } else {
@@ -104,7 +133,7 @@ bool parse_options(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   App app;
   if (!parse_options(argc, argv, app.options)) {
-    std::fprintf(stderr, "usage: bare_webkit [--navigate URL [--after-ms N]]\n");
+    std::fprintf(stderr, "usage: bare_webkit [--navigate URL [--after-ms N] [--by-script]]\n");
     return 2;
   }
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -97,8 +97,9 @@ class Bench {
     return sample;
   }
 
-  // The bare program, told the fixture service's page address, moving there from the loading page.
-  PageSample bare_page_switch() {
+  // The bare program, told the fixture service's page address, moving there from the loading page:
+  // through the engine's load call, or `by_script` through the shell's page script.
+  PageSample bare_page_switch(bool by_script) {
     page_install_.clear_log();
     auto environment = folders_.next_run(x_);
     PageSample sample;
@@ -112,11 +113,11 @@ class Bench {
       if (!announced)
         throw std::runtime_error("the fixture service never announced its page");
       const std::string url = (*announced)["url"];
-      testing::ProgramRun bare(
-          {{VANTORELLE_BARE_WEBKIT, "--navigate", url, "--after-ms", announce_delay_ms},
-           environment,
-           {},
-           {}});
+      std::vector<std::string> argv{VANTORELLE_BARE_WEBKIT, "--navigate", url, "--after-ms",
+                                    announce_delay_ms};
+      if (by_script)
+        argv.push_back("--by-script");
+      testing::ProgramRun bare({argv, environment, {}, {}});
       auto loaded = wait_for_event(
           page_install_.log_file(), [](const json& e) { return e.value("path", "") == "/loaded"; },
           wait_limit_ms);
@@ -197,25 +198,35 @@ int run(int runs) {
   // One of each first, not counted: the engine's files on disk and the page cache are then as every
   // later run finds them.
   (void)bench.shell_page_switch();
-  (void)bench.bare_page_switch();
+  (void)bench.bare_page_switch(false);
+  (void)bench.bare_page_switch(true);
 
-  std::vector<double> shell_request, shell_load, bare_request, bare_load;
+  std::vector<double> shell_request, shell_load, bare_request, bare_load, script_request,
+      script_load;
   for (int i = 0; i < runs; ++i) {
-    // Alternating which goes first cancels slow drifts of the machine.
-    PageSample shell, bare;
-    if (i % 2 == 0) {
-      shell = bench.shell_page_switch();
-      bare = bench.bare_page_switch();
-    } else {
-      bare = bench.bare_page_switch();
-      shell = bench.shell_page_switch();
+    // Rotating which goes first cancels slow drifts of the machine.
+    PageSample shell, bare, script;
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((i + turn) % 3) {
+        case 0:
+          shell = bench.shell_page_switch();
+          break;
+        case 1:
+          bare = bench.bare_page_switch(false);
+          break;
+        default:
+          script = bench.bare_page_switch(true);
+          break;
+      }
     }
     shell_request.push_back(shell.to_request_ms);
     shell_load.push_back(shell.to_load_ms);
     bare_request.push_back(bare.to_request_ms);
     bare_load.push_back(bare.to_load_ms);
-    std::fprintf(stderr, "page switch %2d: %.1f / %.1f ms\n", i + 1, shell.to_load_ms,
-                 bare.to_load_ms);
+    script_request.push_back(script.to_request_ms);
+    script_load.push_back(script.to_load_ms);
+    std::fprintf(stderr, "page switch %2d: %.1f / %.1f / %.1f ms\n", i + 1, shell.to_load_ms,
+                 bare.to_load_ms, script.to_load_ms);
   }
 
   std::vector<double> pause_errors, boots;
@@ -227,16 +238,23 @@ int run(int runs) {
                  pauses.errors_ms[1], pauses.errors_ms[2]);
   }
 
-  const double ratio = summarize(shell_load).median / summarize(bare_load).median;
-  std::printf("\npage switch, %d runs each, medians (min..max) in ms\n", runs);
-  std::printf("%-44s %-22s %-22s %s\n", "", "vantorelle", "bare_webkit", "vantorelle / bare");
+  const auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return fixed(summarize(a).median / summarize(b).median, 3) + "x";
+  };
   std::printf(
-      "%-44s %-22s %-22s %s\n", "url line (bare: load call) to page request",
-      cell(shell_request, 2).c_str(), cell(bare_request, 2).c_str(),
-      (fixed(summarize(shell_request).median / summarize(bare_request).median, 3) + "x").c_str());
-  std::printf("%-44s %-22s %-22s %s\n", "url line (bare: load call) to page loaded",
-              cell(shell_load, 2).c_str(), cell(bare_load, 2).c_str(),
-              (fixed(ratio, 3) + "x (goal <= 1.10x)").c_str());
+      "\npage switch, %d runs each, medians (min..max) in ms: from the url line (bare:\n"
+      "from its navigation call) to the page's request, and to its load event\n",
+      runs);
+  std::printf("%-11s %-21s %-21s %-21s %-26s %s\n", "", "vantorelle", "bare, load call",
+              "bare, page script", "vantorelle / load call", "vantorelle / page script");
+  std::printf("%-11s %-21s %-21s %-21s %-26s %s\n", "to request", cell(shell_request, 2).c_str(),
+              cell(bare_request, 2).c_str(), cell(script_request, 2).c_str(),
+              ratio(shell_request, bare_request).c_str(),
+              ratio(shell_request, script_request).c_str());
+  std::printf("%-11s %-21s %-21s %-21s %-26s %s\n", "to loaded", cell(shell_load, 2).c_str(),
+              cell(bare_load, 2).c_str(), cell(script_load, 2).c_str(),
+              (ratio(shell_load, bare_load) + " (goal <= 1.10x)").c_str(),
+              ratio(shell_load, script_load).c_str());
   std::printf("\nrestart pause, %d runs x %zu pauses, in ms\n", runs, runs_before_give_up - 1);
   std::printf("%-44s %s\n", "error (gap - run - 500 ms), median (min..max)",
               cell(pause_errors, 2).c_str());
