@@ -4,7 +4,8 @@
 //
 // The probe answers one request per connection: the client sends a JavaScript expression on one
 // line; the probe evaluates it in the window "main" and answers one line, the result as JSON or
-// "error: <message>".
+// "error: <message>". A line that begins with "bridge-world:" is evaluated, without that prefix, in
+// the page-to-host bridge's isolated world instead of the page's own.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -65,10 +66,16 @@ bool answer_one(const framework::ApplicationHandle& app, int listener) {
     ::close(client);
     return true;
   }
-  window->evaluate(request, [client](support::Result<std::string> result) {
+  auto answer = [client](support::Result<std::string> result) {
     write_all(client, result ? *result : "error: " + result.message());
     ::close(client);
-  });
+  };
+  constexpr std::string_view bridge_world = "bridge-world:";
+  if (request.starts_with(bridge_world)) {
+    window->evaluate_in_bridge_world(request.substr(bridge_world.size()), answer);
+  } else {
+    window->evaluate(request, answer);
+  }
   return true;
 }
 
