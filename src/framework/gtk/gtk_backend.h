@@ -38,6 +38,7 @@ class GtkBackend final : public Backend {
 
   // The page-to-host bridge (bridge.cpp) and window questions (window_state.cpp).
   void set_page_bridge(PageBridge bridge) override { bridge_ = std::move(bridge); }
+  const std::optional<PageBridge>& page_bridge() const { return bridge_; }
   void evaluate_script_in_world_for_result(
       const std::string& label, const std::string& world, const std::string& script,
       std::function<void(support::Result<std::string>)> done) override;

@@ -67,6 +67,8 @@ void connect_window_signals(Record& record,
   g_signal_connect(record.view, "load-changed", G_CALLBACK(on_load_changed), &record);
   g_signal_connect(record.view, "create", G_CALLBACK(on_create), &record);
   g_signal_connect(record.view, "decide-policy", G_CALLBACK(on_decide_policy), &record);
+  if (const auto& bridge = record.backend->page_bridge())
+    attach_bridge(record, *bridge);
   auto* destroyed = new Destroyed{&record, std::move(on_destroyed)};
   g_signal_connect_data(
       record.window, "destroy", G_CALLBACK(on_destroy), destroyed,

@@ -8,8 +8,8 @@
 
 namespace vantorelle::framework::gtk {
 
-// Connects the window's and web view's signals to `record.events`; `on_destroyed` runs once the
-// window is gone.
+// Connects the window's and web view's signals, and the page-to-host bridge when the backend has
+// one, to `record.events`; `on_destroyed` runs once the window is gone.
 void connect_window_signals(GtkBackend::WindowRecord& record,
                             std::function<void(const std::string& label)> on_destroyed);
 
