@@ -109,6 +109,13 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED || app->options.navigate.empty() || app->navigated)
     return;
   app->navigated = true;
+  if (app->options.by_script) {
+    // The engine sets up JavaScriptCore in this process at the first script it evaluates (to take
+    // the result); the shell has long done so for its status events when its service announces
+    // a page, so it is done here before the clock starts too.
+    webkit_web_view_evaluate_javascript(app->view, "0", -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
   g_timeout_add(app->options.after_ms, navigate_now, app);
 }
 
