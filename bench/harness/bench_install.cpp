@@ -18,15 +18,21 @@ BenchInstall::BenchInstall(const fs::path& program, const std::optional<fs::path
   if (::mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("cannot make an installation folder");
   dir_ = pattern;
-  fs::copy_file(program, this->program());
-  const fs::path extensions = program.parent_path() / "web-extensions";
-  if (fs::is_directory(extensions))
-    fs::copy(extensions, dir_ / "web-extensions", fs::copy_options::recursive);
-  fs::create_directories(dir_ / "bin");
-  fs::copy_file(fixture_service(), dir_ / "bin/vantorelle.cjs");
-  if (runtime) {
-    fs::create_directories(dir_ / "runtime");
-    fs::copy_file(*runtime, dir_ / "runtime/node");
+  try {
+    fs::copy_file(program, this->program());
+    const fs::path extensions = program.parent_path() / "web-extensions";
+    if (fs::is_directory(extensions))
+      fs::copy(extensions, dir_ / "web-extensions", fs::copy_options::recursive);
+    fs::create_directories(dir_ / "bin");
+    fs::copy_file(fixture_service(), dir_ / "bin/vantorelle.cjs");
+    if (runtime) {
+      fs::create_directories(dir_ / "runtime");
+      fs::copy_file(*runtime, dir_ / "runtime/node");
+    }
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);  // the destructor of a half-made object does not run
+    throw;
   }
 }
 
