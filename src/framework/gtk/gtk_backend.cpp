@@ -4,6 +4,7 @@
 
 #include "framework/gtk/asset_scheme.h"
 #include "framework/gtk/log_silence.h"
+#include "framework/gtk/navigation/navigation_gate.h"
 #include "framework/gtk/window_setup.h"
 #include "framework/gtk/window_signals.h"
 
@@ -25,6 +26,12 @@ support::Result<void> GtkBackend::initialize(const BuiltInConfig& config, AssetP
         (display != nullptr ? "'" + std::string(display) + "'" : "(DISPLAY unset)")};
   }
   context_ = webkit_web_context_new();
+  // Every web process loads the navigation extension; without it no view would load anything.
+  support::Result<std::filesystem::path> extensions = navigation_extension_folder();
+  if (!extensions)
+    return extensions.error();
+  if (auto gated = prepare_navigation_gate(context_, *extensions); !gated)
+    return gated.error();
   register_asset_scheme(context_, std::move(assets));
   return {};
 }
@@ -51,6 +58,20 @@ support::Result<void> GtkBackend::create_window(const WindowSettings& settings,
 
   WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
   apply_web_settings(view, settings);
+  // Top-level navigations reach the hook through the gate, sub-frame ones never (see
+  // docs/navigation.md).
+  WindowRecord* gated = record.get();
+  attach_navigation_gate(view, [gated](const std::string& uri) {
+    gated->deciding_navigation = true;
+    const bool allow = !gated->events.on_navigation || gated->events.on_navigation(uri);
+    gated->deciding_navigation = false;
+    if (allow || gated->deferred_scripts.empty()) {
+      run_deferred_scripts(*gated);
+    } else {
+      gated->refusal_ending = true;
+    }
+    return allow;
+  });
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   record->window = window;
   record->view = view;
@@ -82,8 +103,23 @@ void GtkBackend::forget(const std::string& label) {
     record->events.on_closed();
 }
 
+void GtkBackend::run_deferred_scripts(WindowRecord& record) {
+  record.refusal_ending = false;
+  std::vector<std::string> scripts = std::move(record.deferred_scripts);
+  record.deferred_scripts.clear();
+  for (const std::string& script : scripts) {
+    webkit_web_view_evaluate_javascript(record.view, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+}
+
 void GtkBackend::evaluate_script(const std::string& label, const std::string& script) {
   if (WindowRecord* record = find(label)) {
+    if (record->deciding_navigation || record->refusal_ending) {
+      record->deferred_scripts.push_back(script);
+      return;
+    }
     webkit_web_view_evaluate_javascript(record->view, script.c_str(),
                                         static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/backend.h"
 
@@ -55,7 +56,16 @@ class GtkBackend final : public Backend {
     bool restore_requested = false;
     // The page-to-host bridge's world; empty without a bridge.
     std::string bridge_world;
+    // Scripts asked for while the navigation hook decides, or while a navigation it refused is
+    // being torn down: they run once the page that stays has finished loading again, since the
+    // engine cancels what a page starts while its refused navigation fails.
+    bool deciding_navigation = false;
+    bool refusal_ending = false;
+    std::vector<std::string> deferred_scripts;
   };
+
+  // Runs the scripts a navigation decision held back.
+  static void run_deferred_scripts(WindowRecord& record);
 
  private:
   WindowRecord* find(const std::string& label);

@@ -1,5 +1,7 @@
 #include "framework/gtk/navigation_policy.h"
 
+#include "framework/gtk/navigation/navigation_gate.h"
+
 namespace vantorelle::framework::gtk {
 namespace {
 
@@ -13,19 +15,14 @@ std::string request_uri(WebKitPolicyDecision* decision) {
 
 }  // namespace
 
-gboolean decide_navigation_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean decide_navigation_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                   WebKitPolicyDecisionType type, const NavigationQuestion& ask) {
   switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      // TODO(navigation): sub-frame navigations must not reach the hook.
-      const bool allow = !ask || ask(request_uri(decision));
-      if (allow) {
-        webkit_policy_decision_use(decision);
-      } else {
-        webkit_policy_decision_ignore(decision);
-      }
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      // The engine goes on; the navigation gate asks the hook before a top-level load leaves the
+      // web process, and never for a sub-frame.
+      (void)answer_navigation_action(view, decision);
       return TRUE;
-    }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       // No page opens a window; the hook hears of the address as of any top-level navigation.
       if (ask)

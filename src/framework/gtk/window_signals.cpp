@@ -22,6 +22,9 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* record = static_cast<Record*>(data);
+  // A refused navigation has been torn down once the page that stays reports its load finished.
+  if (event == WEBKIT_LOAD_FINISHED && record->refusal_ending)
+    GtkBackend::run_deferred_scripts(*record);
   if (!record->events.on_page_load)
     return;
   const gchar* uri = webkit_web_view_get_uri(view);

@@ -119,6 +119,25 @@ TEST_F(ServiceTest, ALinkToAnotherOriginIsHandedToTheServiceAndAnotherPathIsRefu
     EXPECT_NE(request["path"], "/notes");
 }
 
+TEST_F(ServiceTest, NavigationsInsideAFrameAreNeverHandedToTheService) {
+  StagedInstall install(false);
+  ProgramRun program = start(install);
+  const std::string url = service_url(install);
+  ASSERT_EQ(probe_until(socket, "document.getElementById('ready') !== null", "true", 20s), "true")
+      << program.standard_error();
+  const std::string other = install.events_named("url").back()["other"];
+  // A frame of another origin, then that frame sent to another page there: two sub-frame
+  // navigations to an origin that is not the service's.
+  probe(socket, "document.getElementById('frames').innerHTML = '<iframe id=\"f\" src=\"" + other +
+                    "\"></iframe>', 1");
+  ASSERT_TRUE(install.wait_for_events("other-request", 1, 10000));
+  probe(socket, "document.getElementById('f').src = '" + other + "again', 1");
+  ASSERT_TRUE(install.wait_for_events("other-request", 2, 10000));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(posts(install).empty());
+  EXPECT_EQ(location(), "\"" + url + "\"");
+}
+
 TEST_F(ServiceTest, AServiceThatKeepsEndingIsLaunchedFourTimesThenThePageIsTold) {
   StagedInstall install(false);
   ProgramRun program = start(install, {{"FIXTURE_MODE", "exit"}});

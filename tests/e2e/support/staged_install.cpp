@@ -15,6 +15,8 @@ StagedInstall::StagedInstall(bool with_runtime, const std::string& program_name)
   dir_ = ::mkdtemp(pattern.data());
   namespace fs = std::filesystem;
   fs::copy_file(build_dir() + "/" + program_name, program());
+  // The navigation extension sits in web-extensions/ beside the executable.
+  fs::copy(build_dir() + "/web-extensions", dir_ / "web-extensions", fs::copy_options::recursive);
   fs::create_directories(dir_ / "bin");
   fs::copy_file(source_dir() + "/tests/fixtures/services/service.cjs", dir_ / "bin/vantorelle.cjs");
   if (with_runtime) {

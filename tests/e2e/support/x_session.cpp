@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -63,6 +64,10 @@ std::pair<pid_t, std::string> start_session_bus() {
 }  // namespace
 
 XSession::XSession(bool window_manager) {
+  std::string pattern = "/tmp/vantorelle-session-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  runtime_dir_ = pattern;  // mkdtemp makes it with mode 0700
   std::tie(bus_, bus_address_) = start_session_bus();
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0)
@@ -134,6 +139,8 @@ XSession::~XSession() {
   stop(window_manager_);
   stop(server_);
   stop(bus_);
+  std::error_code ignored;
+  std::filesystem::remove_all(runtime_dir_, ignored);
 }
 
 }  // namespace vantorelle::testing

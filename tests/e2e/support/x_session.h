@@ -24,8 +24,12 @@ class XSession {
   std::map<std::string, std::string> environment() const {
     // The accessibility bus is the desktop's, started on demand and left running; tests looking for
     // processes a program left behind do without it.
-    return {
-        {"DISPLAY", display_}, {"DBUS_SESSION_BUS_ADDRESS", bus_address_}, {"NO_AT_BRIDGE", "1"}};
+    // A runtime folder of the session's own keeps programs of different tests (and of anything else
+    // running on the machine) from meeting as copies of one another.
+    return {{"DISPLAY", display_},
+            {"DBUS_SESSION_BUS_ADDRESS", bus_address_},
+            {"NO_AT_BRIDGE", "1"},
+            {"XDG_RUNTIME_DIR", runtime_dir_}};
   }
   // The session's own processes, which tests looking for left-over children leave out.
   std::vector<pid_t> processes() const { return {server_, window_manager_, bus_}; }
@@ -33,6 +37,7 @@ class XSession {
  private:
   std::string display_;
   std::string bus_address_;
+  std::string runtime_dir_;
   pid_t bus_ = -1;
   pid_t server_ = -1;
   pid_t window_manager_ = -1;

@@ -217,8 +217,13 @@ TEST_F(UpdateTest, AReleaseIsDownloadedVerifiedAndInstalledOnTheServicesRequest)
             "\"version\":\"1.0.0\"}}");
   EXPECT_THAT(lines, ::testing::Contains("{\"update\":{\"mandatory\":true,\"percent\":100,"
                                          "\"phase\":\"ready\",\"version\":\"1.0.0\"}}"));
-  // "installing" reaches the service before it is stopped.
-  EXPECT_EQ(lines.back(), "{\"update\":{\"phase\":\"installing\",\"version\":\"1.0.0\"}}");
+  // "installing" is written to the service just before it is stopped, so whether the service still
+  // reads it is a race it may lose; when it does read it, nothing comes after it.
+  const std::string installing = "{\"update\":{\"phase\":\"installing\",\"version\":\"1.0.0\"}}";
+  auto at = std::find(lines.begin(), lines.end(), installing);
+  if (at != lines.end()) {
+    EXPECT_EQ(at + 1, lines.end());
+  }
   // The installer was written where the updater names it.
   bool found = false;
   for (const auto& entry : fs::directory_iterator(work)) {
