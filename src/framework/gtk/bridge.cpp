@@ -71,7 +71,8 @@ void evaluate_in_world_for_result(WebKitWebView* view, const std::string& world,
                                   const std::string& script, Done done) {
   auto* pending = new Done(std::move(done));
   webkit_web_view_evaluate_javascript(
-      view, script.c_str(), static_cast<gssize>(script.size()), world.c_str(), nullptr, nullptr,
+      view, script.c_str(), static_cast<gssize>(script.size()),
+      world.empty() ? nullptr : world.c_str(), nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Done> callback(static_cast<Done*>(data));
         GError* error = nullptr;

@@ -18,7 +18,8 @@ void detach_bridge(GtkBackend::WindowRecord& record);
 
 // Evaluates `script` in the world `world` of the view's current page (no result).
 void evaluate_in_world(WebKitWebView* view, const std::string& world, const std::string& script);
-// The same, handing the result as JSON text (or the error) to `done` later.
+// The same, handing the result as JSON text (or the error) to `done` later; an empty `world` is
+// the page's own.
 void evaluate_in_world_for_result(WebKitWebView* view, const std::string& world,
                                   const std::string& script,
                                   std::function<void(support::Result<std::string>)> done);

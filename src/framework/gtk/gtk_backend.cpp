@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 
 #include "framework/gtk/asset_scheme.h"
+#include "framework/gtk/bridge.h"
 #include "framework/gtk/log_silence.h"
 #include "framework/gtk/navigation/navigation_gate.h"
 #include "framework/gtk/window_setup.h"
@@ -134,29 +135,7 @@ void GtkBackend::evaluate_script_for_result(
     done(support::Error{"no window '" + label + "'"});
     return;
   }
-  auto* pending = new std::function<void(support::Result<std::string>)>(std::move(done));
-  webkit_web_view_evaluate_javascript(
-      record->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(support::Result<std::string>)>> callback(
-            static_cast<std::function<void(support::Result<std::string>)>*>(data));
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (value == nullptr) {
-          std::string message = error != nullptr ? error->message : "evaluation failed";
-          if (error != nullptr)
-            g_error_free(error);
-          (*callback)(support::Error{message});
-          return;
-        }
-        char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-        std::string text = json != nullptr ? json : "null";
-        g_free(json);
-        g_object_unref(value);
-        (*callback)(std::move(text));
-      },
-      pending);
+  evaluate_in_world_for_result(record->view, "", script, std::move(done));  // the page's world
 }
 
 void GtkBackend::unminimize(const std::string& label) {
