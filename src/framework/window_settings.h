@@ -17,10 +17,12 @@ struct WindowEffects {
   std::vector<std::string> effects;
   std::optional<std::string> state;
   std::optional<double> radius;
+  bool operator==(const WindowEffects&) const = default;
 };
 
 struct Color {
   unsigned char r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Color&) const = default;
 };
 
 struct WindowSettings {
@@ -90,6 +92,8 @@ struct WindowSettings {
   std::optional<std::string> requested_by_scene_identifier;  // "requestedBySceneIdentifier"
   bool general_autofill_enabled = true;                      // "generalAutofillEnabled"
   std::optional<std::string> on_new_window;                  // "onNewWindow"
+
+  bool operator==(const WindowSettings&) const = default;
 };
 
 }  // namespace vantorelle::framework
