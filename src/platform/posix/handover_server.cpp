@@ -267,15 +267,15 @@ void HandoverServer::State::arm_timer() {
     if (!earliest || entry.second.deadline < *earliest)
       earliest = entry.second.deadline;
   }
-  itimerspec spec{};
+  itimerspec when{};
   if (earliest) {
     auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(*earliest - Clock::now());
     // Zero would disarm the timer; an overdue deadline fires at once instead.
     auto ns = std::max<std::int64_t>(wait.count(), 1);
-    spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-    spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
   }
-  ::timerfd_settime(timer.get(), 0, &spec, nullptr);
+  ::timerfd_settime(timer.get(), 0, &when, nullptr);
 }
 
 void HandoverServer::State::close_all() {
