@@ -1,5 +1,7 @@
 #include "bench_install.h"
 
+#include "staged_install.h"
+
 #include <stdlib.h>
 
 #include <chrono>
@@ -51,24 +53,11 @@ fs::path fixture_service() {
 }
 
 std::vector<nlohmann::json> read_events(const fs::path& log) {
-  std::ifstream file(log);
-  std::vector<nlohmann::json> events;
-  std::string line;
-  while (std::getline(file, line)) {
-    auto event = nlohmann::json::parse(line, nullptr, false);
-    if (!event.is_discarded())
-      events.push_back(std::move(event));
-  }
-  return events;
+  return testing::read_fixture_events(log);
 }
 
 std::vector<nlohmann::json> events_named(const fs::path& log, const std::string& name) {
-  std::vector<nlohmann::json> named;
-  for (auto& event : read_events(log)) {
-    if (event.is_object() && event.value("event", "") == name)
-      named.push_back(std::move(event));
-  }
-  return named;
+  return testing::fixture_events_named(log, name);
 }
 
 bool wait_for_events(const fs::path& log, const std::string& name, std::size_t count,

@@ -44,25 +44,34 @@ std::vector<std::string> StagedInstall::runtime_argv() const {
   return lines;
 }
 
-std::vector<nlohmann::json> StagedInstall::events() const {
-  std::ifstream file(log_file());
+std::vector<nlohmann::json> read_fixture_events(const std::filesystem::path& log) {
+  std::ifstream file(log);
   std::vector<nlohmann::json> events;
   std::string line;
   while (std::getline(file, line)) {
     auto event = nlohmann::json::parse(line, nullptr, false);
-    if (!event.is_discarded())
+    if (event.is_object())
       events.push_back(std::move(event));
   }
   return events;
 }
 
-std::vector<nlohmann::json> StagedInstall::events_named(const std::string& name) const {
+std::vector<nlohmann::json> fixture_events_named(const std::filesystem::path& log,
+                                                 const std::string& name) {
   std::vector<nlohmann::json> named;
-  for (auto& event : events()) {
+  for (auto& event : read_fixture_events(log)) {
     if (event.value("event", "") == name)
-      named.push_back(event);
+      named.push_back(std::move(event));
   }
   return named;
+}
+
+std::vector<nlohmann::json> StagedInstall::events() const {
+  return read_fixture_events(log_file());
+}
+
+std::vector<nlohmann::json> StagedInstall::events_named(const std::string& name) const {
+  return fixture_events_named(log_file(), name);
 }
 
 bool StagedInstall::wait_for_events(const std::string& name, std::size_t count,

@@ -10,6 +10,12 @@
 
 namespace vantorelle::testing {
 
+// The events a fixture service wrote to its log, one JSON object a line; all, or those named
+// `name`.
+std::vector<nlohmann::json> read_fixture_events(const std::filesystem::path& log);
+std::vector<nlohmann::json> fixture_events_named(const std::filesystem::path& log,
+                                                 const std::string& name);
+
 class StagedInstall {
  public:
   // `program` names the executable of the build to install ("vantorelle-test" by default).
