@@ -27,7 +27,7 @@
 #include "support/base64/base64.h"
 #include "support/command.h"
 #include "support/signing.h"
-#include "support/temp_dir.h"
+#include "temp_folder.h"
 #include "support/update_server.h"
 
 namespace {
@@ -175,7 +175,7 @@ int main(int argc, char** argv) try {
   const std::uint64_t megabytes = argc > 1 ? std::stoull(argv[1]) : 512;
   const std::uint64_t bytes = megabytes << 20;
 
-  testing::TempDir dir;
+  testing::TempFolder dir;
   testing::run_command("sh " + testing::shell_quote(testing::fixture_path("make_test_ca.sh")) +
                        " " + testing::shell_quote(dir.path().string()));
   testing::SigningKeys keys(dir.path());

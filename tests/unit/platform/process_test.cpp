@@ -23,7 +23,7 @@ namespace vantorelle::platform {
 namespace {
 
 using testing::kChildModeVariable;
-using testing::TempFolder;
+using ::vantorelle::testing::TempFolder;
 
 // Sets an environment variable for the lifetime of the object (children inherit it).
 class ScopedVariable {
@@ -165,8 +165,8 @@ TEST(LaunchProcess, TerminatingAnEndedProcessIsSuccess) {
 
 TEST(LaunchProcess, FailuresAreReportedByTheLaunch) {
   TempFolder folder;
-  const auto data = folder.write_file("data", "not a program", false);
-  const auto no_interpreter = folder.write_file("broken", "#!/nonexistent/interpreter\n", true);
+  const auto data = folder.write("data", "not a program", false);
+  const auto no_interpreter = folder.write("broken", "#!/nonexistent/interpreter\n", true);
   struct Case {
     std::filesystem::path program;
     std::string message;
@@ -188,8 +188,8 @@ TEST(LaunchProcess, FailuresAreReportedByTheLaunch) {
 TEST(LaunchProcess, BareNamesAreSearchedButNotInTheCurrentDirectory) {
   TempFolder on_path;
   TempFolder current;
-  on_path.write_file("vantorelle-test-tool", "#!/bin/sh\necho \"found $1\"\n", true);
-  current.write_file("vantorelle-test-here", "#!/bin/sh\necho here\n", true);
+  on_path.write("vantorelle-test-tool", "#!/bin/sh\necho \"found $1\"\n", true);
+  current.write("vantorelle-test-here", "#!/bin/sh\necho here\n", true);
   ScopedVariable path("PATH", "::.:" + on_path.path().string() + ":/usr/bin:/bin");
 
   auto launched = launch_process("vantorelle-test-tool", {"it"});

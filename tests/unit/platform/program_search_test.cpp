@@ -11,7 +11,7 @@
 namespace vantorelle::platform {
 namespace {
 
-using testing::TempFolder;
+using ::vantorelle::testing::TempFolder;
 
 constexpr const char* kScript = "#!/bin/sh\nexit 0\n";
 
@@ -32,11 +32,11 @@ std::string found(const std::string& name, const ProgramSearchPlaces& places) {
 
 TEST(FindProgram, ExecutableFolderFirstThenPathInOrder) {
   SearchFolders folders;
-  folders.executable.write_file("both", kScript, true);
-  folders.first.write_file("both", kScript, true);
-  folders.first.write_file("first-and-second", kScript, true);
-  folders.second.write_file("first-and-second", kScript, true);
-  folders.second.write_file("second-only", kScript, true);
+  folders.executable.write("both", kScript, true);
+  folders.first.write("both", kScript, true);
+  folders.first.write("first-and-second", kScript, true);
+  folders.second.write("first-and-second", kScript, true);
+  folders.second.write("second-only", kScript, true);
 
   const auto places = folders.places();
   EXPECT_EQ(found("both", places), (folders.executable.path() / "both").string());
@@ -53,16 +53,16 @@ TEST(FindProgram, ExecutableFolderFirstThenPathInOrder) {
 TEST(FindProgram, OnlyRunnableFilesCount) {
   SearchFolders folders;
   std::filesystem::create_directory(folders.executable.path() / "tool");  // a folder
-  folders.first.write_file("tool", kScript, false);                       // not executable
-  const auto real = folders.second.write_file("real-tool", kScript, true);
+  folders.first.write("tool", kScript, false);                       // not executable
+  const auto real = folders.second.write("real-tool", kScript, true);
   std::filesystem::create_symlink(real, folders.second.path() / "tool");  // a link to a program
   EXPECT_EQ(found("tool", folders.places()), (folders.second.path() / "tool").string());
 }
 
 TEST(FindProgram, NeverSearchesTheCurrentDirectoryOrRelativeEntries) {
   SearchFolders folders;
-  folders.current.write_file("here", kScript, true);
-  folders.current.write_file("bin/here", kScript, true);
+  folders.current.write("here", kScript, true);
+  folders.current.write("bin/here", kScript, true);
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folders.current.path());
   // An empty entry and "." both mean the current directory to POSIX shells.
@@ -81,7 +81,7 @@ TEST(FindProgram, NeverSearchesTheCurrentDirectoryOrRelativeEntries) {
 
 TEST(FindProgram, NamesWithASlashAreUsedAsGiven) {
   SearchFolders folders;
-  folders.first.write_file("sub/tool", kScript, true);
+  folders.first.write("sub/tool", kScript, true);
   const auto places = folders.places();
   EXPECT_EQ(found("./missing", places), "./missing");
   EXPECT_EQ(found("sub/tool", places), "sub/tool");

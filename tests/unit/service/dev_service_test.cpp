@@ -24,7 +24,7 @@
 namespace vantorelle::platform {
 namespace {
 
-using testing::TempFolder;
+using ::vantorelle::testing::TempFolder;
 
 struct HttpReply {
   long status = 0;
@@ -222,7 +222,7 @@ TEST(DevService, HandsTheLinkToXdgOpenAsOneArgument) {
   TempFolder bin;
   const auto received = bin.path() / "received";
   ASSERT_EQ(::mkfifo(received.c_str(), 0600), 0);
-  bin.write_file("xdg-open",
+  bin.write("xdg-open",
                  "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + received.string() + "'\n", true);
   DevService service(bin.path().string());  // printf is built into sh
   const auto url = announced_url(service);

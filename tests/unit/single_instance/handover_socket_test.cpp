@@ -21,7 +21,7 @@ using testing::header_bytes;
 using testing::le_bytes;
 using testing::RawClient;
 using testing::ServingThread;
-using testing::TempFolder;
+using ::vantorelle::testing::TempFolder;
 
 constexpr const char* title = "com.example.app-siw";
 const std::string greeting_line = std::string(title) + "\n";

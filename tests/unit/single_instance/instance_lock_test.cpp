@@ -14,7 +14,7 @@ extern char** environ;
 namespace vantorelle::platform {
 namespace {
 
-using testing::TempFolder;
+using ::vantorelle::testing::TempFolder;
 using Outcome = InstanceLockAttempt::Outcome;
 
 Outcome attempt(const std::filesystem::path& path, InstanceLock* keep = nullptr) {

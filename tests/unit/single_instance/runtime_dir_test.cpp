@@ -12,7 +12,7 @@
 namespace vantorelle::platform {
 namespace {
 
-using testing::TempFolder;
+using ::vantorelle::testing::TempFolder;
 
 std::string fallback_name() {
   return "vantorelle-" + std::to_string(::geteuid());

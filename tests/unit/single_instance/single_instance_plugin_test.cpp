@@ -25,7 +25,7 @@ namespace {
 using namespace std::string_literals;
 using testing::FakeProcessControl;
 using testing::RawClient;
-using testing::TempFolder;
+using ::vantorelle::testing::TempFolder;
 using testing::WatchingBackend;
 
 // test_context()'s identifier.

@@ -5,7 +5,7 @@
 #include "support/base64/base64.h"
 #include "support/minisign/minisign.h"
 #include "support/signing.h"
-#include "support/temp_dir.h"
+#include "temp_folder.h"
 
 namespace vantorelle::support::minisign {
 namespace {
@@ -19,7 +19,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 class MinisignTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testing::TempDir();
+    dir_ = new testing::TempFolder();
     keys_ = new testing::SigningKeys(dir_->path());
   }
   static void TearDownTestSuite() {
@@ -38,10 +38,10 @@ class MinisignTest : public ::testing::Test {
     return s.ok() ? *s : Signature{};
   }
 
-  static testing::TempDir* dir_;
+  static testing::TempFolder* dir_;
   static testing::SigningKeys* keys_;
 };
-testing::TempDir* MinisignTest::dir_ = nullptr;
+testing::TempFolder* MinisignTest::dir_ = nullptr;
 testing::SigningKeys* MinisignTest::keys_ = nullptr;
 
 TEST_F(MinisignTest, VerifiesBothFormsMadeByTheCli) {

@@ -6,7 +6,7 @@
 #include "framework/updater/streaming_release_check.h"
 #include "support/base64/base64.h"
 #include "support/signing.h"
-#include "support/temp_dir.h"
+#include "temp_folder.h"
 
 namespace vantorelle::framework::updater {
 namespace {
@@ -21,7 +21,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 class ReleaseSignature : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new testing::TempDir();
+    dir_ = new testing::TempFolder();
     keys_ = new testing::SigningKeys(dir_->path());
   }
   static void TearDownTestSuite() {
@@ -42,10 +42,10 @@ class ReleaseSignature : public ::testing::Test {
   }
 
   static constexpr std::string_view kPackage = "MZ pretend installer bytes\n";
-  static testing::TempDir* dir_;
+  static testing::TempFolder* dir_;
   static testing::SigningKeys* keys_;
 };
-testing::TempDir* ReleaseSignature::dir_ = nullptr;
+testing::TempFolder* ReleaseSignature::dir_ = nullptr;
 testing::SigningKeys* ReleaseSignature::keys_ = nullptr;
 
 TEST_F(ReleaseSignature, AcceptsBothFormsSignedForTheAnnouncedVersion) {

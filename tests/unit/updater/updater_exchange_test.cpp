@@ -10,7 +10,7 @@
 #include "support/base64/base64.h"
 #include "support/command.h"
 #include "support/signing.h"
-#include "support/temp_dir.h"
+#include "temp_folder.h"
 #include "support/update_server.h"
 
 namespace vantorelle::framework::updater {
@@ -23,7 +23,7 @@ namespace base64 = support::base64;
 class UpdaterExchange : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = std::make_unique<testing::TempDir>();
+    dir_ = std::make_unique<testing::TempFolder>();
     testing::run_command("sh " + testing::shell_quote(testing::fixture_path("make_test_ca.sh")) +
                          " " + testing::shell_quote(dir_->path().string()));
     keys_ = std::make_unique<testing::SigningKeys>(dir_->path());
@@ -101,11 +101,11 @@ class UpdaterExchange : public ::testing::Test {
     return r.ok() && r->has_value() ? **r : AvailableUpdate{};
   }
 
-  static std::unique_ptr<testing::TempDir> dir_;
+  static std::unique_ptr<testing::TempFolder> dir_;
   static std::unique_ptr<testing::SigningKeys> keys_;
   static std::unique_ptr<testing::UpdateServer> server_;
 };
-std::unique_ptr<testing::TempDir> UpdaterExchange::dir_;
+std::unique_ptr<testing::TempFolder> UpdaterExchange::dir_;
 std::unique_ptr<testing::SigningKeys> UpdaterExchange::keys_;
 std::unique_ptr<testing::UpdateServer> UpdaterExchange::server_;
 

@@ -30,7 +30,7 @@ using ::testing::MatchesRegex;
 using testing::read_file;
 using testing::recording_script;
 using testing::ScopedEnvironment;
-using testing::TestFolder;
+using testing::TempFolder;
 using testing::wait_for_started_installer;
 
 using Outcome = std::variant<int, std::string>;  // the exit code, or the error install gave
@@ -88,7 +88,7 @@ class Install : public ::testing::Test {
     return folders.empty() ? std::filesystem::path() : folders.front();
   }
 
-  TestFolder folder;
+  TempFolder folder;
   std::filesystem::path temp = folder.path() / "tmp";
   std::filesystem::path out = folder.path() / "argv";
   ScopedEnvironment tmpdir{"TMPDIR", temp.string()};

@@ -19,7 +19,7 @@ namespace {
 using testing::read_file;
 using testing::recording_script;
 using testing::ScopedEnvironment;
-using testing::TestFolder;
+using testing::TempFolder;
 using testing::wait_for_started_installer;
 
 class InstallerLaunch : public ::testing::Test {
@@ -34,7 +34,7 @@ class InstallerLaunch : public ::testing::Test {
     return read_file(out);
   }
 
-  TestFolder folder;
+  TempFolder folder;
   std::filesystem::path out = folder.path() / "argv";
 };
 

@@ -11,48 +11,12 @@
 
 namespace vantorelle::testing {
 
-TestFolder::TestFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantorelle-install-XXXXXX");
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TestFolder::~TestFolder() {
-  std::error_code ignored;
-  // Folders a test made read-only must be writable again to be removed.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-  }
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TestFolder::write(const std::string& name, std::string_view content,
-                                        bool executable) const {
-  const auto file = path_ / name;
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << content;
-  if (executable) {
-    std::filesystem::permissions(file, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add);
-  }
-  return file;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
-  TestFolder folder;
+  TempFolder folder;
   const auto path = folder.path() / "archive.zip";
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -78,6 +42,9 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
   }
   if (zip_close(archive) != 0)
     throw std::runtime_error(std::string("zip_close failed: ") + zip_strerror(archive));
+  // libzip writes no file at all for an archive without entries: that is the empty archive.
+  if (!std::filesystem::exists(path))
+    return {};
   const std::string bytes = read_file(path);
   return bytes_of(bytes);
 }

@@ -8,25 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace vantorelle::testing {
 
 // A fresh folder, removed with everything in it at the end.
-class TestFolder {
- public:
-  TestFolder();
-  ~TestFolder();
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path write(const std::string& name, std::string_view content,
-                              bool executable = false) const;
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_file(const std::filesystem::path& path);
 std::vector<std::uint8_t> bytes_of(std::string_view text);
 
 // The entries of a zip archive made for a test.

@@ -18,7 +18,7 @@ namespace {
 
 using testing::make_zip;
 using testing::read_file;
-using testing::TestFolder;
+using testing::TempFolder;
 using testing::ZipEntry;
 
 TEST(ArchiveEntryPath, KeepsEntriesInsideTheFolder) {
@@ -71,7 +71,7 @@ class ZipExtraction : public ::testing::Test {
     return names;
   }
 
-  TestFolder folder;
+  TempFolder folder;
 };
 
 TEST_F(ZipExtraction, ExtractsFilesAndNestedFoldersPrivately) {

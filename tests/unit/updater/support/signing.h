@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/temp_dir.h"
+#include "temp_folder.h"
 
 namespace vantorelle::testing {
 
