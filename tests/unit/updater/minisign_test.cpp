@@ -12,23 +12,12 @@ namespace {
 
 using testing::SignatureForm;
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using testing::bytes_of;
 
 class MinisignTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new testing::TempFolder();
-    keys_ = new testing::SigningKeys(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete keys_;
-    delete dir_;
-  }
-
   static PublicKey key(const std::string& name = "main") {
-    auto k = PublicKey::parse(keys_->public_key(name));
+    auto k = PublicKey::parse(testing::test_signing_keys().public_key(name));
     EXPECT_TRUE(k.ok()) << (k.ok() ? "" : k.message());
     return k.ok() ? *k : PublicKey{};
   }
@@ -37,17 +26,13 @@ class MinisignTest : public ::testing::Test {
     EXPECT_TRUE(s.ok()) << (s.ok() ? "" : s.message());
     return s.ok() ? *s : Signature{};
   }
-
-  static testing::TempFolder* dir_;
-  static testing::SigningKeys* keys_;
 };
-testing::TempFolder* MinisignTest::dir_ = nullptr;
-testing::SigningKeys* MinisignTest::keys_ = nullptr;
 
 TEST_F(MinisignTest, VerifiesBothFormsMadeByTheCli) {
   const std::string message = "a release package\n";
   for (SignatureForm form : {SignatureForm::Prehashed, SignatureForm::Legacy}) {
-    const Signature sig = signature(keys_->sign(message, "timestamp:1\tversion:1.2.3", form));
+    const Signature sig =
+        signature(testing::test_signing_keys().sign(message, "timestamp:1\tversion:1.2.3", form));
     EXPECT_EQ(sig.prehashed, form == SignatureForm::Prehashed);
     EXPECT_EQ(sig.trusted_comment, "timestamp:1\tversion:1.2.3");
     EXPECT_TRUE(verify(key(), sig, bytes_of(message)).ok());
@@ -56,14 +41,16 @@ TEST_F(MinisignTest, VerifiesBothFormsMadeByTheCli) {
 
 TEST_F(MinisignTest, VerifiesAnEmptyMessage) {
   for (SignatureForm form : {SignatureForm::Prehashed, SignatureForm::Legacy}) {
-    EXPECT_TRUE(verify(key(), signature(keys_->sign("", "empty", form)), {}).ok());
+    EXPECT_TRUE(
+        verify(key(), signature(testing::test_signing_keys().sign("", "empty", form)), {}).ok());
   }
 }
 
 TEST_F(MinisignTest, RefusesWhatTheKeyDidNotSign) {
   const std::string message = "a release package\n";
   for (SignatureForm form : {SignatureForm::Prehashed, SignatureForm::Legacy}) {
-    const Signature sig = signature(keys_->sign(message, "version:1.2.3", form));
+    const Signature sig =
+        signature(testing::test_signing_keys().sign(message, "version:1.2.3", form));
 
     auto altered = verify(key(), sig, bytes_of("a release package!"));
     ASSERT_FALSE(altered.ok());
@@ -88,7 +75,8 @@ TEST_F(MinisignTest, RefusesWhatTheKeyDidNotSign) {
 
 TEST_F(MinisignTest, RefusesASignatureUnderAForgedKeyId) {
   // The other key's signature relabelled with the trusted key's id: the ids match, the maths not.
-  Signature sig = signature(keys_->sign("x", "version:1.0.0", SignatureForm::Prehashed, "other"));
+  Signature sig = signature(
+      testing::test_signing_keys().sign("x", "version:1.0.0", SignatureForm::Prehashed, "other"));
   sig.key_id = key().key_id;
   auto result = verify(key(), sig, bytes_of("x"));
   ASSERT_FALSE(result.ok());
@@ -96,8 +84,8 @@ TEST_F(MinisignTest, RefusesASignatureUnderAForgedKeyId) {
 }
 
 TEST_F(MinisignTest, ReadsFilesStrictly) {
-  const std::string pub = keys_->public_key();
-  const std::string sig = keys_->sign("m", "c");
+  const std::string pub = testing::test_signing_keys().public_key();
+  const std::string sig = testing::test_signing_keys().sign("m", "c");
   const auto sig_lines = [&] {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -153,14 +141,14 @@ TEST_F(MinisignTest, ReadsFilesStrictly) {
 }
 
 TEST_F(MinisignTest, NamesUnknownAlgorithms) {
-  const std::string pub = keys_->public_key();
+  const std::string pub = testing::test_signing_keys().public_key();
   auto key_bytes = *base64::decode(pub.substr(pub.find('\n') + 1, 56));
   key_bytes[1] = 'X';
   auto k = PublicKey::parse("untrusted comment: x\n" + base64::encode(key_bytes) + "\n");
   ASSERT_FALSE(k.ok());
   EXPECT_EQ(k.message(), kUnexpectedAlgorithm);
 
-  const std::string sig = keys_->sign("m", "c");
+  const std::string sig = testing::test_signing_keys().sign("m", "c");
   const auto first = sig.find('\n') + 1;
   const auto second = sig.find('\n', first);
   auto sig_bytes = *base64::decode(sig.substr(first, second - first));

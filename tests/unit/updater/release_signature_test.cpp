@@ -14,27 +14,16 @@ namespace {
 using testing::SignatureForm;
 namespace base64 = support::base64;
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using testing::bytes_of;
 
 class ReleaseSignature : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new testing::TempFolder();
-    keys_ = new testing::SigningKeys(dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete keys_;
-    delete dir_;
-  }
-
   static std::string pubkey(const std::string& key = "main") {
-    return base64::encode(keys_->public_key(key));
+    return base64::encode(testing::test_signing_keys().public_key(key));
   }
   static std::string sign(const std::string& comment, SignatureForm form = SignatureForm::Prehashed,
                           const std::string& key = "main") {
-    return base64::encode(keys_->sign(kPackage, comment, form, key));
+    return base64::encode(testing::test_signing_keys().sign(kPackage, comment, form, key));
   }
   static support::Result<void> check(const std::string& signature, const std::string& announced,
                                      bool require = true, std::string_view package = kPackage) {
@@ -42,11 +31,7 @@ class ReleaseSignature : public ::testing::Test {
   }
 
   static constexpr std::string_view kPackage = "MZ pretend installer bytes\n";
-  static testing::TempFolder* dir_;
-  static testing::SigningKeys* keys_;
 };
-testing::TempFolder* ReleaseSignature::dir_ = nullptr;
-testing::SigningKeys* ReleaseSignature::keys_ = nullptr;
 
 TEST_F(ReleaseSignature, AcceptsBothFormsSignedForTheAnnouncedVersion) {
   const char* comments[] = {"timestamp:1700000000\tfile:setup.exe\tversion:1.2.3", "version:1.2.3",

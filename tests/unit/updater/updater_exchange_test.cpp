@@ -10,8 +10,8 @@
 #include "support/base64/base64.h"
 #include "support/command.h"
 #include "support/signing.h"
-#include "temp_folder.h"
 #include "support/update_server.h"
+#include "temp_folder.h"
 
 namespace vantorelle::framework::updater {
 namespace {

@@ -34,4 +34,14 @@ std::string SigningKeys::sign_file(const std::filesystem::path& file,
   return read_file(sig);
 }
 
+const SigningKeys& test_signing_keys() {
+  static const TempFolder* folder = new TempFolder();  // left for the process's end
+  static const SigningKeys* keys = new SigningKeys(folder->path());
+  return *keys;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 }  // namespace vantorelle::testing

@@ -1,7 +1,10 @@
 #pragma once
 // minisign key pairs made at test time with the minisign CLI, and signatures made with them.
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "temp_folder.h"
 
@@ -28,5 +31,11 @@ class SigningKeys {
  private:
   std::filesystem::path dir_;
 };
+
+// The key pairs of this test program: made once, in a folder of their own, kept to its end.
+const SigningKeys& test_signing_keys();
+
+// The bytes of `text`, as the verifiers take them.
+std::span<const std::uint8_t> bytes_of(std::string_view text);
 
 }  // namespace vantorelle::testing
